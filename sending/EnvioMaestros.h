@@ -1,0 +1,88 @@
+#pragma once
+
+#include "EstadoEnvio.h"
+#include "ListaMarcas.h"
+#include "ReglasEnvio.h"
+
+#include "platform/RuntimeError.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DB_Dll;
+class QTemporaryDir;
+
+namespace envio {
+
+// The sending of master data (the sending form's run): the control file, the transmission's
+// row of type 'M' in MV_TRANSMISIONES, one table file per table, the package Archivos.zip,
+// and the stamping of every row sent.
+//
+// The package is built fresh in a private folder inside the package folder and moved into
+// place whole, so an older archive or table file there is never added to or sent again.
+// Rows are stamped, and the row is completed (rows sent, end time), only after the package
+// has been delivered, all in one transaction: a run that fails stamps nothing, leaves no
+// package of its own, and its row stays incomplete (LOG set, no FECHAFIN) once a table was
+// exported.
+class EnvioMaestros {
+public:
+    explicit EnvioMaestros(DB_Dll &db);
+    ~EnvioMaestros();
+
+    // Form-level state of the sending form.
+    QString TablasEnviadas;     // comma list of the tables exported in the current sending
+    long RegistrosEnviados = 0; // rows written since the form's last initialisation
+    bool HuboError = false;     // the last run failed
+
+    void setVista(VistaEnvio *vista);
+    // Rows read per query (a test makes pages small).
+    void setTamanoPagina(int filas) { m_tamanoPagina = filas; }
+
+    struct Datos {
+        QString numero;            // the transmission number: digits
+        QString responsable;       // the person responsible
+        QString carpeta;           // the package folder
+        QString idLista;           // the price list; blank: every list
+        bool precios = false;      // "Transmitir Precios del Maestro"
+        bool retransmitir = false; // "Retransmitir": every row, none stamped
+        bool correo = false;       // "Enviar Correo Electrónico (E-Mail)"
+        QString unidadNegocio;
+    };
+    // The interactive sending of the 27 tables. A failed step goes to the operator: Retry
+    // runs it again, any other answer leaves the run (HuboError set).
+    ResumenEnvio EnviarMaestros(const Datos &datos);
+    // The unattended sending: into C:\ENVIAR (never created), numbered after the highest
+    // transmission of any type, every row of the 27 tables and of B_CODIGOS and B_ALIAS
+    // where the database has them, none stamped. Never waits for an answer.
+    ResumenEnvio GeneraAutomatica();
+
+    // The tables of a sending, in package order; the unattended one adds B_CODIGOS and
+    // B_ALIAS when the database has them.
+    QStringList tablasDelEnvio(bool automatica);
+    // The package folder of the unattended sending.
+    static QString carpetaAutomatica();
+
+private:
+    struct Corrida;
+    bool paso(Corrida &corrida, const std::function<void()> &accion);
+    ResumenEnvio terminar(Corrida &corrida);
+    void escribirControl(Corrida &corrida, const QStringList &tablas);
+    QStringList camposDe(const QString &tabla);
+    void agregarFila(Corrida &corrida, const QString &ubicacion);
+    void exportar(Corrida &corrida, const QString &tabla);
+    void anotarTabla(Corrida &corrida, const QString &tabla);
+    void empaquetar(Corrida &corrida);
+    void marcarEnviados(Corrida &corrida);
+    void avisarOmitidas(const Corrida &corrida);
+    QString numeroAutomatico();
+
+    DB_Dll &m_db;
+    VistaEnvio m_vistaNula;
+    VistaEnvio *m_vista = &m_vistaNula;
+    int m_tamanoPagina = 2000;
+};
+
+} // namespace envio
