@@ -10,7 +10,11 @@ build_dir="${ASAN_BUILD_DIR:-build-asan}"
 # GCC warns of uninitialised values inside std::variant under the sanitizers where there are
 # none: that warning is left to the plain build.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+# -O1 with line tables only: half the compile time of -O2 -g, and every report still names
+# its lines.
+opt="-O1 -g1 -DNDEBUG"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAESTROS_DIRS= \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 jobs="${JOBS:-$(nproc)}"
@@ -20,12 +24,7 @@ supp="$PWD/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-export QT_QPA_PLATFORM=offscreen
 # The fuzz tests take more cases here than in the plain run.
 export IMAESTROS_FUZZ_CASES="${IMAESTROS_FUZZ_CASES:-5000}"
-run_tests=(ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 900)
-if [ -x scripts/pg-cluster.sh ]; then
-  scripts/pg-cluster.sh run "${run_tests[@]}"
-else
-  "${run_tests[@]}"
-fi
+JOBS="$jobs" source scripts/memory-tmp.sh
+scripts/pg-cluster.sh run scripts/run-tests.sh --sanitize "$build_dir"
