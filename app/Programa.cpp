@@ -1,5 +1,6 @@
 #include "Programa.h"
 
+#include "Ayuda.h"
 #include "Envio.h"
 
 #include "core/Acceso.h"
@@ -36,45 +37,6 @@
 namespace Programa {
 
 namespace {
-
-const char kUso[] = "uso: imaestros ['@Server=<servidor>;@DbName=<base>;@Usuario=<usuario>;@Password=<clave>;"
-                    "@ParametroAdicional=AUTO']\n"
-                    "     imaestros --envio [linea de comandos]   (el envio de maestros como primer formulario)\n"
-                    "     imaestros --help | --version\n"
-                    "\n"
-                    "Mantiene la base de datos de la suite al dia con los datos maestros recibidos en paquetes.\n"
-                    "La linea de comandos es la de la suite: elementos \"@Clave=valor\" separados por \";\" (entre\n"
-                    "comillas simples en un shell), o uno por palabra. Claves: @Server, @DbName, @Usuario,\n"
-                    "@Password, @ParametroAdicional, @Menu, @UsuarioLogeado, @Caja. Con @ParametroAdicional=AUTO\n"
-                    "corre sin ventanas; si no, es el programa de escritorio y necesita una pantalla.\n"
-                    "Servidor \"!\": base SQLite (@DbName es el archivo); \"%host:puerto\": PostgreSQL;\n"
-                    "\"#\": Oracle; otro: SQL Server.\n"
-                    "\n"
-                    "Carpeta del programa: IMAESTROS_HOME, o la del ejecutable (instalado: ~/.local/share/imaestros).\n"
-                    "Registro: imaestros.log en esa carpeta; errores ante el operador: VKERR.LOG.\n"
-                    "\n"
-                    "Estado de salida:\n"
-                    "  0  conecto, cargo la configuracion y registro y cerro su acceso en Control_Acceso\n"
-                    "  1  no pudo conectarse a la base de datos\n"
-                    "  2  fallo un paso del inicio\n"
-                    "  3  no pudo registrar su acceso\n"
-                    "  4  no pudo registrar la hora de salida de su acceso\n"
-                    "  5  no pudo leer la configuracion (siguio con los valores por omision)\n"
-                    "  6  modo de escritorio sin pantalla (DISPLAY, WAYLAND_DISPLAY o QT_QPA_PLATFORM)\n"
-                    "  7  la carpeta del programa o su registro no se pueden escribir\n"
-                    "  Con AUTO, la recepcion de C:\\RECIBIR\\Archivos.zip (bajo IMAESTROS_ROOT, o la carpeta\n"
-                    "  del programa), cuyo resumen se imprime en una linea:\n"
-                    "  8  termino, con registros rechazados (ver Errores.TXT)\n"
-                    "  9  falta Archivos.zip, no es un archivo comun, no se puede leer, esta danado o no se pudo\n"
-                    "     descomprimir (el resumen dice cual)\n"
-                    " 10  el paquete viene de otra base de datos de origen: no se importo nada\n"
-                    " 11  el paquete no trae su archivo de control\n"
-                    " 12  fallo la base de datos durante la recepcion\n"
-                    " 13  --envio con AUTO: el envio fallo, o dejo filas o tablas sin enviar\n"
-                    " 14  recepcion con AUTO: faltan archivos de datos de tablas que nombra el archivo de control\n"
-                    " 15  recepcion con AUTO: termino, pero Errores.TXT no se pudo escribir entero (disco lleno)\n"
-                    " 16  otra recepcion o envio siguio usando la base de datos pasada la espera: no se hizo nada\n"
-                    " 64  opcion desconocida\n";
 
 void toStderr(const QString &text) { std::fprintf(stderr, "imaestros: %s\n", qPrintable(text)); }
 
@@ -160,14 +122,14 @@ int atender(const Pedido &pedido)
 {
     switch (pedido.accion) {
     case Pedido::Accion::Ayuda:
-        std::fputs(kUso, stdout);
+        std::fputs(qPrintable(textoAyuda()), stdout);
         return kOk;
     case Pedido::Accion::Version:
         std::printf("imaestros %s\n", IMAESTROS_VERSION);
         return kOk;
     case Pedido::Accion::OpcionDesconocida:
         toStderr(QStringLiteral("opción desconocida \"%1\"").arg(pedido.opcion));
-        std::fputs(kUso, stderr);
+        std::fputs(qPrintable(textoAyuda()), stderr);
         return kUsoIncorrecto;
     case Pedido::Accion::Ejecutar:
         break;

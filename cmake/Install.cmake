@@ -21,3 +21,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema/sqlserver ${PROJECT_SOURCE_DIR}/s
 install(FILES ${PROJECT_SOURCE_DIR}/app/imaestros.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/app/imaestros.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The manual page (made from the program's --help) and the loadable SQLite extension that
+# lets the sqlite3 shell read an embedded database with the program's collations.
+if(TARGET imaestros_manual_page)
+  install(FILES ${PROJECT_BINARY_DIR}/app/imaestros.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+if(TARGET imaestros_sqlite)
+  install(TARGETS imaestros_sqlite LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/imaestros)
+endif()

@@ -240,6 +240,8 @@ QString lineaDeComandosDelProceso()
     return processCommandLine();
 }
 
+LoginEstadisticas loginEstadisticas() { return {kEstadisticas, kEstadisticas, QStringLiteral("KX_MOLINETEROSA")}; }
+
 platform::Status ConfiguracionDelInicio() { return settingsOutcome(); }
 
 QString ServidorSinPuerto(const QString &servidor)
@@ -263,8 +265,8 @@ void AbrirEstadisticas()
     stats.gProveedor = main.pSQLOLEDB();
     stats.gServidor = main.gServidor;
     stats.gDBName = statisticsDatabaseFor(main);
-    stats.gUsuario = kEstadisticas;
-    stats.gUserPassWord = QStringLiteral("KX_MOLINETEROSA");
+    stats.gUsuario = loginEstadisticas().usuario;
+    stats.gUserPassWord = loginEstadisticas().clave;
     if (DB_Dll::plataformaDe(main.gServidor) == DB_Dll::Plataforma::SQLite && !QFileInfo::exists(stats.gDBName)) {
         logger().info(QStringLiteral("No hay base de estadísticas (%1); TimeOut 360").arg(stats.gDBName));
         return;

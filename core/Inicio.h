@@ -29,6 +29,15 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
 // way, with the settings that could not be read at their defaults.
 platform::Status ConfiguracionDelInicio();
 
+// The statistics database on a server and the login the program opens it with; the
+// database maker creates both where the program will look for them.
+struct LoginEstadisticas {
+    QString base;
+    QString usuario;
+    QString clave;
+};
+LoginEstadisticas loginEstadisticas();
+
 // Opens the statistics database on the main server and reads its time-out into gTimeOut
 // (360 when missing, zero or out of range). Never fails.
 void AbrirEstadisticas();

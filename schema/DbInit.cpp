@@ -1,17 +1,18 @@
-// imaestros-dbinit <file.db> [CLAVE=VALOR ...]: creates a fresh embedded database with the
-// suite's schema (and the given configuration rows), and the statistics database
-// VK_ESTADISTICAS.db beside it when that one is missing.
+// imaestros-dbinit: creates the suite's database (and the configuration rows it is given)
+// in a new SQLite file, or on a PostgreSQL server from the program's own connection items,
+// with the statistics database where the program looks for it.
 
+#include "PostgresInit.h"
 #include "Schema.h"
 
+#include "core/LineaComandos.h"
+#include "db/DB_Dll.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QList>
-#include <QPair>
 #include <QTextStream>
 
 #include <functional>
@@ -24,10 +25,44 @@ QTextStream &err()
     return stream;
 }
 
-using Rows = QList<QPair<QString, QString>>;
+constexpr int kHecho = 0;
+constexpr int kNoSePudo = 1;
+constexpr int kUsoIncorrecto = 2;
+
+const char kUso[] =
+    "uso: imaestros-dbinit <archivo.db> [CLAVE=VALOR ...]\n"
+    "     imaestros-dbinit '@Server=%<servidor>[:<puerto>];@DbName=<base>;@Usuario=<usuario>;@Password=<clave>'\n"
+    "                      [CLAVE=VALOR ...]\n"
+    "     imaestros-dbinit --configurar <archivo.db | '@Server=...;@DbName=...;...'> CLAVE=VALOR ...\n"
+    "     imaestros-dbinit --help\n"
+    "\n"
+    "Crea la base de datos de la suite. Cada CLAVE=VALOR es una fila de TA_CONFIGURACION de la\n"
+    "base nueva (por ejemplo PIVA=21 PIVAREC=10.5).\n"
+    "\n"
+    "Con un archivo (o @Server=! y @DbName=<archivo>): una base SQLite nueva en ese archivo, y la\n"
+    "base de estadisticas VK_ESTADISTICAS.db junto a ella cuando falta. Un archivo que ya existe\n"
+    "no se modifica.\n"
+    "\n"
+    "Con los elementos de la linea de comandos del programa (los mismos @Server, @DbName, @Usuario\n"
+    "y @Password, en un solo texto o uno por palabra) y un servidor PostgreSQL (\"%\" delante;\n"
+    "puerto 5432 si no se da; el servidor puede ser la carpeta del socket): crea la base @DbName\n"
+    "cuando falta (una que existe sin los objetos de la suite se usa), la prepara como pide el\n"
+    "programa (la intercalacion vktext, las fechas dia/mes/ano, las conversiones) y crea en ella\n"
+    "las tablas y vistas de la suite, todo o nada. Crea tambien, cuando faltan, la base de\n"
+    "estadisticas VK_ESTADISTICAS del mismo servidor y su usuario VK_ESTADISTICAS, con los que el\n"
+    "programa la abre. El usuario dado debe poder crear bases (CREATEDB) y, mientras falte el\n"
+    "usuario VK_ESTADISTICAS, usuarios (CREATEROLE). Una base que ya tiene los objetos de la\n"
+    "suite no se modifica.\n"
+    "\n"
+    "--configurar solo escribe esas filas (nuevas o reemplazando el VALOR de la CLAVE) en una base\n"
+    "existente de la suite.\n"
+    "\n"
+    "Estado de salida: 0 hecho, 1 no se pudo (el mensaje dice por que), 2 uso incorrecto.\n";
+
+using Rows = schema::ConfigurationRows;
 
 // Opens the file (creating it with `crear`) and runs `work` on it; false after saying why.
-bool onDatabase(const QString &file, bool crear, const std::function<platform::Status(ado::Connection &)> &work)
+bool onSqlite(const QString &file, bool crear, const std::function<platform::Status(ado::Connection &)> &work)
 {
     ado::Connection connection;
     try {
@@ -47,56 +82,47 @@ bool onDatabase(const QString &file, bool crear, const std::function<platform::S
     return true;
 }
 
-const char kUso[] = "uso: imaestros-dbinit <archivo.db> [CLAVE=VALOR ...]\n"
-                    "     imaestros-dbinit --configurar <archivo.db> CLAVE=VALOR ...\n"
-                    "     imaestros-dbinit --help\n"
-                    "\n"
-                    "Crea una base SQLite nueva con el esquema de la suite en <archivo.db>, y la base de\n"
-                    "estadisticas VK_ESTADISTICAS.db junto a ella cuando falta. Cada CLAVE=VALOR es una\n"
-                    "fila de TA_CONFIGURACION de la base nueva (por ejemplo PIVA=21 PIVAREC=10.5). Un\n"
-                    "archivo que ya existe no se modifica, salvo con --configurar, que solo escribe\n"
-                    "esas filas (nuevas o reemplazando el VALOR de la CLAVE) en una base existente.\n"
-                    "Estado de salida: 0 hecho, 1 no se pudo, 2 uso incorrecto.\n";
+// What the command line names: a SQLite file, or the program's connection items.
+struct Target {
+    QString file;                        // SQLite
+    ModGlobal::LineaComandos connection; // a server
+    bool server = false;
+};
 
-void bind(ado::Command &command, const QString &name, const QString &value, long size)
+// Splits the arguments (after --configurar, when given) into the target and the
+// CLAVE=VALOR rows; false after saying what is wrong.
+bool readArguments(const QStringList &arguments, Target &target, Rows &rows)
 {
-    command.Parameters().Append(
-        command.CreateParameter(name, ado::adVarChar, ado::adParamInput, size, platform::Variant(value)));
-}
-
-// The configuration rows of the command line, bound as parameters: a key already there takes
-// the new value.
-platform::Status configure(ado::Connection &connection, const Rows &rows)
-{
-    for (const auto &[clave, valor] : rows) {
-        try {
-            ado::Command update;
-            update.setActiveConnection(&connection);
-            update.setCommandText(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = ?"));
-            bind(update, QStringLiteral("valor"), valor, 255);
-            bind(update, QStringLiteral("clave"), clave, 100);
-            long changed = 0;
-            update.Execute(&changed);
-            if (changed > 0)
-                continue;
-            ado::Command insert;
-            insert.setActiveConnection(&connection);
-            insert.setCommandText(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (?, ?)"));
-            bind(insert, QStringLiteral("clave"), clave, 100);
-            bind(insert, QStringLiteral("valor"), valor, 255);
-            insert.Execute();
-        } catch (const platform::RuntimeError &error) {
-            return platform::Status::failure(
-                QStringLiteral("no se pudo guardar %1: %2").arg(clave, error.Description()));
+    QStringList items, rest;
+    for (const QString &argument : arguments)
+        (argument.startsWith(QLatin1Char('@')) ? items : rest) << argument;
+    if (items.isEmpty()) {
+        // A name that starts with "-" is a mistaken option, never a database to create.
+        if (rest.isEmpty() || rest.first().startsWith(QLatin1Char('-'))) {
+            err() << kUso;
+            return false;
+        }
+        target.file = rest.takeFirst();
+    } else {
+        target.connection = ModGlobal::LineaComandos::parse(items.join(QLatin1Char(';')));
+        const auto plataforma = DB_Dll::plataformaDe(target.connection.Server);
+        if (plataforma == DB_Dll::Plataforma::SQLite) {
+            target.file = target.connection.DbName;
+        } else if (plataforma == DB_Dll::Plataforma::PostgreSQL) {
+            target.server = true;
+        } else {
+            err() << "imaestros-dbinit: el servidor \"" << target.connection.Server
+                  << "\" no es PostgreSQL (\"%\" delante) ni SQLite (\"!\"); en SQL Server la base se crea con "
+                     "los scripts de share/imaestros/schema/sqlserver"
+                  << Qt::endl;
+            return false;
+        }
+        if (target.connection.DbName.trimmed().isEmpty()) {
+            err() << "imaestros-dbinit: falta @DbName, la base de datos" << Qt::endl << kUso;
+            return false;
         }
     }
-    return {};
-}
-
-// CLAVE=VALOR items; false after saying which one is not.
-bool readRows(const QStringList &items, Rows &rows)
-{
-    for (const QString &item : items) {
+    for (const QString &item : rest) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         if (equals <= 0) {
             err() << "imaestros-dbinit: " << item << " no es CLAVE=VALOR" << Qt::endl << kUso;
@@ -107,22 +133,46 @@ bool readRows(const QStringList &items, Rows &rows)
     return true;
 }
 
-int configureExisting(const QStringList &arguments)
+int createSqlite(const QString &file, const Rows &rows)
 {
-    Rows rows;
-    if (arguments.size() < 4 || arguments.at(2).startsWith(QLatin1Char('-'))) {
-        err() << kUso;
-        return 2;
+    const QFileInfo target(file);
+    if (target.exists()) {
+        err() << "imaestros-dbinit: " << target.filePath() << " ya existe; no se modifica" << Qt::endl;
+        return kNoSePudo;
     }
-    if (!readRows(arguments.mid(3), rows))
-        return 2;
-    const QFileInfo target(arguments.at(2));
+    const auto suite = [&rows](ado::Connection &connection) {
+        platform::Status status = schema::createSuiteDatabase(connection);
+        return status.ok() ? schema::writeConfiguration(connection, rows) : status;
+    };
+    if (!onSqlite(target.absoluteFilePath(), true, suite)) {
+        QFile::remove(target.absoluteFilePath());
+        return kNoSePudo;
+    }
+    const QString statistics = target.absoluteDir().filePath(QStringLiteral("VK_ESTADISTICAS.db"));
+    if (!QFileInfo::exists(statistics) && !onSqlite(statistics, true, schema::createStatisticsDatabase)) {
+        QFile::remove(statistics);
+        return kNoSePudo;
+    }
+    return kHecho;
+}
+
+int configureSqlite(const QString &file, const Rows &rows)
+{
+    const QFileInfo target(file);
     if (!target.isFile()) {
         err() << "imaestros-dbinit: " << target.filePath() << " no existe" << Qt::endl;
-        return 1;
+        return kNoSePudo;
     }
-    const auto work = [&rows](ado::Connection &connection) { return configure(connection, rows); };
-    return onDatabase(target.absoluteFilePath(), false, work) ? 0 : 1;
+    const auto work = [&rows](ado::Connection &connection) { return schema::writeConfiguration(connection, rows); };
+    return onSqlite(target.absoluteFilePath(), false, work) ? kHecho : kNoSePudo;
+}
+
+int reported(const platform::Status &status)
+{
+    if (status.ok())
+        return kHecho;
+    err() << "imaestros-dbinit: " << status.message() << Qt::endl;
+    return kNoSePudo;
 }
 
 } // namespace
@@ -130,38 +180,26 @@ int configureExisting(const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments().mid(1);
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         QTextStream(stdout) << kUso;
-        return 0;
+        return kHecho;
     }
-    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--configurar"))
-        return configureExisting(arguments);
-    // A name that starts with "-" is a mistaken option, never a database to create.
-    if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1Char('-'))) {
-        err() << kUso;
-        return 2;
-    }
+    const bool configurar = !arguments.isEmpty() && arguments.first() == QLatin1String("--configurar");
+    if (configurar)
+        arguments.removeFirst();
+    Target target;
     Rows rows;
-    if (!readRows(arguments.mid(2), rows))
-        return 2;
-    const QFileInfo target(arguments.at(1));
-    if (target.exists()) {
-        err() << "imaestros-dbinit: " << target.filePath() << " ya existe; no se modifica" << Qt::endl;
-        return 1;
+    if (!readArguments(arguments, target, rows))
+        return kUsoIncorrecto;
+    if (configurar && rows.isEmpty()) {
+        err() << kUso;
+        return kUsoIncorrecto;
     }
-    const auto suite = [&rows](ado::Connection &connection) {
-        platform::Status status = schema::createSuiteDatabase(connection);
-        return status.ok() ? configure(connection, rows) : status;
-    };
-    if (!onDatabase(target.absoluteFilePath(), true, suite)) {
-        QFile::remove(target.absoluteFilePath());
-        return 1;
+    if (target.server) {
+        schema::PostgresInit server(target.connection.Server, target.connection.DbName, target.connection.Usuario,
+                                    target.connection.Password);
+        return reported(configurar ? server.configure(rows) : server.create(rows));
     }
-    const QString statistics = target.absoluteDir().filePath(QStringLiteral("VK_ESTADISTICAS.db"));
-    if (!QFileInfo::exists(statistics) && !onDatabase(statistics, true, schema::createStatisticsDatabase)) {
-        QFile::remove(statistics);
-        return 1;
-    }
-    return 0;
+    return configurar ? configureSqlite(target.file, rows) : createSqlite(target.file, rows);
 }

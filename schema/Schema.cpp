@@ -2,6 +2,7 @@
 
 #include "platform/TextFile.h"
 #include "platform/ado/Backend.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 
 #include <QDir>
@@ -70,6 +71,8 @@ QString articlesNativeScript(const QString &connectionString)
     return engineScript(QStringLiteral("articles_native.sql"), connectionString);
 }
 
+QString postgresSetupScript() { return loadScript(QStringLiteral("00-setup.sql"), QStringLiteral("postgresql")); }
+
 QStringList batches(const QString &script)
 {
     static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
@@ -122,6 +125,43 @@ platform::Status createSuiteDatabase(ado::Connection &connection)
 platform::Status createStatisticsDatabase(ado::Connection &connection)
 {
     return runScript(connection, statisticsScript());
+}
+
+namespace {
+
+void bind(ado::Command &command, const QString &name, const QString &value, long size)
+{
+    command.Parameters().Append(
+        command.CreateParameter(name, ado::adVarChar, ado::adParamInput, size, platform::Variant(value)));
+}
+
+} // namespace
+
+platform::Status writeConfiguration(ado::Connection &connection, const ConfigurationRows &rows)
+{
+    for (const auto &[clave, valor] : rows) {
+        try {
+            ado::Command update;
+            update.setActiveConnection(&connection);
+            update.setCommandText(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = ?"));
+            bind(update, QStringLiteral("valor"), valor, 255);
+            bind(update, QStringLiteral("clave"), clave, 100);
+            long changed = 0;
+            update.Execute(&changed);
+            if (changed > 0)
+                continue;
+            ado::Command insert;
+            insert.setActiveConnection(&connection);
+            insert.setCommandText(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (?, ?)"));
+            bind(insert, QStringLiteral("clave"), clave, 100);
+            bind(insert, QStringLiteral("valor"), valor, 255);
+            insert.Execute();
+        } catch (const platform::RuntimeError &error) {
+            return platform::Status::failure(
+                QStringLiteral("no se pudo guardar %1: %2").arg(clave, error.Description()));
+        }
+    }
+    return {};
 }
 
 } // namespace schema

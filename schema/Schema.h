@@ -2,6 +2,8 @@
 
 #include "platform/Result.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,10 @@ QString lookupScript();
 // tables only they name; run after the article form's additions.
 QString viewsScript();
 
+// PostgreSQL's set-up of a database (collation, day-first dates, the conversions), in the
+// server's own dialect: run whole by the database's owner before the suite's script.
+QString postgresSetupScript();
+
 // The batches of a script: the text between lines that hold only "GO" (any case);
 // blank batches are left out.
 QStringList batches(const QString &script);
@@ -40,5 +46,11 @@ platform::Status runScript(ado::Connection &connection, const QString &script);
 // views the forms and the lookup read.
 platform::Status createSuiteDatabase(ado::Connection &connection);
 platform::Status createStatisticsDatabase(ado::Connection &connection);
+
+// CLAVE and VALOR pairs of TA_CONFIGURACION.
+using ConfigurationRows = QList<QPair<QString, QString>>;
+// Writes them, bound as parameters: a key already there takes the new value. The failure
+// names the key.
+platform::Status writeConfiguration(ado::Connection &connection, const ConfigurationRows &rows);
 
 } // namespace schema

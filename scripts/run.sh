@@ -45,6 +45,11 @@ case "$status" in
   10) meaning="the package comes from another origin database than the last reception: nothing imported" ;;
   11) meaning="the package has no control file" ;;
   12) meaning="the database failed during the reception" ;;
+  13) meaning="the unattended sending (--envio) failed or left rows or tables unsent (see the log)" ;;
+  14) meaning="received the tables it could; the package lacks data files its control file names (see the summary and $inbox/Errores.TXT)" ;;
+  15) meaning="received the package, but $inbox/Errores.TXT could not be written whole (a full disk?)" ;;
+  16) meaning="another reception or sending kept the database past the 15-minute wait: nothing imported" ;;
+  64) meaning="an unknown option" ;;
   *) meaning="ended abnormally" ;;
 esac
 echo "run: imaestros received the package unattended into $db and exited with status $status: $meaning"

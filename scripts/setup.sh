@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (idempotent, non-interactive).
+# Installs the Debian packages the build and the tests need (idempotent, non-interactive);
+# the tests also read the embedded database with the sqlite3 shell and render the manual
+# page with man.
 # Needs root, or sudo; without either it names the missing packages and exits with 1.
 # --xvfb also installs what scripts/xvfb-form.sh needs to try a form under a real X
 # server (Xvfb, a window manager, xdotool, ImageMagick's import).
@@ -12,6 +14,7 @@ packages=(
   libzip-dev zip unzip
   libgtest-dev clang-format
   postgresql
+  sqlite3 man-db
 )
 for arg in "$@"; do
   case "$arg" in

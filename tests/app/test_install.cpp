@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(Install, ProgramsSchemaLauncherAndIconUnderThePrefixAndTheProgramRuns)
+TEST(Install, ProgramsSchemaLauncherIconManualAndExtensionUnderThePrefixAndTheProgramRuns)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -25,7 +25,8 @@ TEST(Install, ProgramsSchemaLauncherAndIconUnderThePrefixAndTheProgramRuns)
     for (const char *file :
          {"bin/imaestros", "bin/imaestros-dbinit", "share/imaestros/schema/sqlserver/imaestros.sql",
           "share/imaestros/schema/sqlserver/vk_estadisticas.sql", "share/imaestros/schema/postgresql/00-setup.sql",
-          "share/applications/imaestros.desktop", "share/icons/hicolor/scalable/apps/imaestros.svg"})
+          "share/applications/imaestros.desktop", "share/icons/hicolor/scalable/apps/imaestros.svg",
+          "share/man/man1/imaestros.1", "lib/imaestros/imaestros-sqlite.so"})
         EXPECT_TRUE(QFile::exists(prefix + QLatin1Char('/') + QString::fromLatin1(file))) << file;
     QFile desktop(prefix + QStringLiteral("/share/applications/imaestros.desktop"));
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));

@@ -18,9 +18,7 @@ namespace ado {
 
 namespace {
 
-constexpr int kProgressSteps = 1000;          // VM steps between two looks at the clock
-constexpr unsigned kBloomFilter = 0x00080000; // the engine's optimisation flags
-constexpr unsigned kBloomPulldown = 0x00100000;
+constexpr int kProgressSteps = 1000; // VM steps between two looks at the clock
 
 BackendError simpleError(long number, long native, const char *state, const QString &description)
 {
@@ -288,9 +286,7 @@ void SqliteBackend::open(const ConnectionString &cs, const QString &, const QStr
     setDeadline(timeoutSeconds); // as long as the connection time-out
     m_hasDeadline = false;       // statements get their own deadline
     sqlite3_extended_result_codes(m_db, 1);
-    // The engine's Bloom filter compares key bytes, not by the key's collation: under
-    // VKTEXT it drops rows a join should find ('B' against 'b  ').
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, kBloomFilter | kBloomPulldown);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, SqliteFunctions::kDisabledOptimizations);
     // foreign_keys also proves the file is a database ("file is not a database" otherwise).
     // Reading the schema waits for a file another process keeps locked, up to the time-out.
     char *err = nullptr;

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-#include <sqlite3.h>
+#include "SqliteApi.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include <sqlite3.h>
+#include "SqliteApi.h"
 
 #include <cstdint>
 #include <cstring>

@@ -17,6 +17,12 @@ namespace ado {
 class SqliteFunctions {
 public:
     static int registerAll(sqlite3 *db); // SQLITE_OK or the failing code
+    // The engine's optimisations every connection turns off (SQLITE_TESTCTRL_OPTIMIZATIONS):
+    // its Bloom filter compares key bytes, not by the key's collation, so under VKTEXT it
+    // drops rows a join should find ('B' against 'b  ').
+    static constexpr unsigned kBloomFilter = 0x00080000;
+    static constexpr unsigned kBloomPulldown = 0x00100000;
+    static constexpr unsigned kDisabledOptimizations = kBloomFilter | kBloomPulldown;
     // Exposed for tests and for ordering text in memory: <0, 0, >0.
     static int compareText(const char *a, int lengthA, const char *b, int lengthB);
 };

@@ -1,0 +1,202 @@
+#include "Ayuda.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace Programa {
+
+namespace {
+
+const char kAyuda[] =
+    "uso: imaestros ['@Server=<servidor>;@DbName=<base>;@Usuario=<usuario>;@Password=<clave>;"
+    "@ParametroAdicional=AUTO']\n"
+    "     imaestros --envio [linea de comandos]\n"
+    "     imaestros --help | --version\n"
+    "\n"
+    "Mantiene la base de datos de la suite al dia con los datos maestros recibidos en paquetes de\n"
+    "transmision (Archivos.zip), y arma esos paquetes desde una base de datos.\n"
+    "\n"
+    "Linea de comandos:\n"
+    "La de la suite: elementos \"@Clave=valor\" separados por \";\" (entre comillas simples en un\n"
+    "shell), o uno por palabra. Claves: @Server, @DbName, @Usuario, @Password, @ParametroAdicional,\n"
+    "@Menu, @UsuarioLogeado, @Caja. Con @ParametroAdicional=AUTO corre sin ventanas y sin esperar\n"
+    "respuestas; si no, es el programa de escritorio y necesita una pantalla.\n"
+    "Servidor \"!\": base SQLite (@DbName es el archivo); \"%host:puerto\": PostgreSQL (@DbName es la\n"
+    "base); \"#\": Oracle; otro: SQL Server.\n"
+    "\n"
+    "Opciones:\n"
+    "  --envio    el envio de maestros es el primer formulario; con AUTO arma ENVIAR/Archivos.zip\n"
+    "  --help     muestra este texto\n"
+    "  --version  muestra la version\n"
+    "\n"
+    "Recepcion desatendida:\n"
+    "Con AUTO recibe RECIBIR/Archivos.zip (la carpeta C:\\RECIBIR\\ de la suite, bajo\n"
+    "IMAESTROS_ROOT), imprime una linea de resumen y termina con uno de los estados de abajo. El\n"
+    "paquete queda en RECIBIR: la corrida siguiente lo recibe otra vez (sus filas llegan como\n"
+    "modificaciones) mientras nadie lo reemplace o lo quite. Para correr cada noche, con cron:\n"
+    "\n"
+    "    30 2 * * * IMAESTROS_HOME=/srv/imaestros imaestros '@Server=!' '@DbName=/srv/imaestros/suite.db' "
+    "'@Usuario=operador' '@ParametroAdicional=AUTO'\n"
+    "\n"
+    "Archivos:\n"
+    "  imaestros.log  en la carpeta del programa: cada corrida, lo que hizo, sus avisos y errores y su\n"
+    "                 estado de salida; avisos y errores tambien van a la salida de errores\n"
+    "  Errores.TXT    en RECIBIR: las filas rechazadas por la ultima recepcion, con tabla, linea y motivo\n"
+    "  VKERR.LOG      los errores respondidos (con AUTO, respondidos solos): los de la base de datos en\n"
+    "                 la carpeta del programa, los demas en la carpeta temporal (TEMP, TMPDIR o /tmp)\n"
+    "  BASES.TXT      las conexiones registradas, en la carpeta del programa\n"
+    "\n"
+    "Entorno:\n"
+    "  IMAESTROS_HOME  la carpeta del programa (si no, la del ejecutable; instalado:\n"
+    "                  ~/.local/share/imaestros); se crea si falta\n"
+    "  IMAESTROS_ROOT  la carpeta bajo la que estan RECIBIR y ENVIAR (si no, la del programa)\n"
+    "  IMAESTROS_ODBC_POSTGRESQL  el controlador ODBC de PostgreSQL (PostgreSQL Unicode)\n"
+    "  IMAESTROS_ODBC_SQLSERVER   el controlador ODBC de SQL Server (FreeTDS)\n"
+    "  IMAESTROS_ODBC_ORACLE      el controlador ODBC de Oracle (Oracle)\n"
+    "\n"
+    "Estado de salida:\n"
+    "   0  conecto, cargo la configuracion y registro y cerro su acceso en Control_Acceso; con AUTO,\n"
+    "      recibio el paquete entero sin rechazos\n"
+    "   1  no pudo conectarse a la base de datos (o se cancelo el dialogo de conexion)\n"
+    "   2  fallo un paso del inicio\n"
+    "   3  no pudo registrar su acceso en Control_Acceso\n"
+    "   4  no pudo registrar la hora de salida de su acceso\n"
+    "   5  no pudo leer la configuracion de TA_CONFIGURACION (siguio con los valores por omision)\n"
+    "   6  modo de escritorio sin pantalla (DISPLAY, WAYLAND_DISPLAY o QT_QPA_PLATFORM)\n"
+    "   7  la carpeta del programa o su registro no se pueden escribir\n"
+    "   8  recepcion con AUTO: termino, con registros rechazados (ver Errores.TXT)\n"
+    "   9  recepcion con AUTO: falta Archivos.zip, no es un archivo comun, no se puede leer, esta\n"
+    "      danado o no se pudo descomprimir (el resumen dice cual)\n"
+    "  10  recepcion con AUTO: el paquete viene de otra base de datos de origen: no se importo nada\n"
+    "  11  recepcion con AUTO: el paquete no trae su archivo de control (ControlMA.dat)\n"
+    "  12  recepcion con AUTO: fallo la base de datos durante la recepcion\n"
+    "  13  --envio con AUTO: el envio fallo, o dejo filas o tablas sin enviar (ver el registro)\n"
+    "  14  recepcion con AUTO: faltan archivos de datos de tablas que nombra el archivo de control (las\n"
+    "      demas se cargaron)\n"
+    "  15  recepcion con AUTO: termino, pero Errores.TXT no se pudo escribir entero (disco lleno)\n"
+    "  16  recepcion con AUTO: otra recepcion o envio siguio usando la base de datos pasada la espera\n"
+    "      (15 minutos): no se hizo nada\n"
+    "  64  opcion desconocida\n"
+    "Los estados 8 a 16 van antes que el 4 y el 5.\n";
+
+// Text as roff reads it: backslashes, hyphens and quotes kept as typed, a leading dot or
+// quote not taken for a request.
+QString roffText(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\e");
+        else if (c == QLatin1Char('-'))
+            out += QStringLiteral("\\-");
+        else if (c == QLatin1Char('\''))
+            out += QStringLiteral("\\(aq");
+        else if (c == QLatin1Char('`'))
+            out += QStringLiteral("\\(ga");
+        else
+            out += c;
+    }
+    if (out.startsWith(QLatin1Char('.')))
+        out.prepend(QStringLiteral("\\&"));
+    return out;
+}
+
+class ManualWriter {
+public:
+    explicit ManualWriter(const QString &version)
+    {
+        // left-aligned and never hyphenated: names and paths are read as typed
+        m_out =
+            QStringLiteral(".TH IMAESTROS 1 \"\" \"imaestros %1\" \"Comandos de usuario\"\n.ad l\n.nh\n").arg(version);
+    }
+
+    QString write(const QStringList &lines)
+    {
+        qsizetype i = synopsis(lines);
+        bool first = true;
+        for (; i < lines.size(); ++i)
+            line(lines.at(i), first);
+        return m_out;
+    }
+
+private:
+    enum class After { Blank, Text, Item, Example };
+
+    // The "uso:" lines up to the first blank one, then the name line from the first sentence.
+    qsizetype synopsis(const QStringList &lines)
+    {
+        QStringList uses;
+        qsizetype i = 0;
+        for (; i < lines.size() && !lines.at(i).trimmed().isEmpty(); ++i) {
+            QString use = lines.at(i).trimmed();
+            if (use.startsWith(QLatin1String("uso:")))
+                use = use.mid(4).trimmed();
+            uses << use;
+        }
+        QString description;
+        for (qsizetype j = i + 1; j < lines.size() && !lines.at(j).trimmed().isEmpty(); ++j)
+            description += lines.at(j).trimmed() + QLatin1Char(' ');
+        const qsizetype point = description.indexOf(QLatin1String(". "));
+        const QString name = (point < 0 ? description : description.left(point)).trimmed();
+        m_out += QStringLiteral(".SH NOMBRE\nimaestros \\- ") + roffText(name.left(1).toLower() + name.mid(1))
+            + QStringLiteral("\n.SH SINOPSIS\n.nf\n");
+        for (const QString &use : uses)
+            m_out += roffText(use) + QLatin1Char('\n');
+        m_out += QStringLiteral(".fi\n.SH DESCRIPCION\n");
+        return i;
+    }
+
+    void line(const QString &text, bool &first)
+    {
+        static const QRegularExpression heading(QStringLiteral("^(\\S[^:]*):$"));
+        static const QRegularExpression item(QStringLiteral("^ {1,3}(\\S+) {2,}(\\S.*)$"));
+        static const QRegularExpression continuation(QStringLiteral("^ {4,}(\\S.*)$"));
+        QRegularExpressionMatch m;
+        if (text.trimmed().isEmpty()) {
+            closeExample();
+            m_after = After::Blank;
+        } else if ((m_after == After::Item) && (m = continuation.match(text)).hasMatch()) {
+            m_out += roffText(m.captured(1)) + QLatin1Char('\n');
+        } else if ((m_after == After::Blank || m_after == After::Example) && text.startsWith(QLatin1String("    "))) {
+            if (m_after != After::Example)
+                m_out += QStringLiteral(".PP\n.nf\n");
+            m_out += roffText(text.mid(4)) + QLatin1Char('\n');
+            m_after = After::Example;
+        } else if (m_after == After::Blank && (m = heading.match(text)).hasMatch()) {
+            m_out += QStringLiteral(".SH ") + roffText(m.captured(1).toUpper()) + QLatin1Char('\n');
+            m_after = After::Blank;
+            first = true;
+        } else if ((m = item.match(text)).hasMatch()) {
+            m_out += QStringLiteral(".TP\n") + roffText(m.captured(1)) + QLatin1Char('\n') + roffText(m.captured(2))
+                + QLatin1Char('\n');
+            m_after = After::Item;
+        } else {
+            if (m_after != After::Text && !first)
+                m_out += QStringLiteral(".PP\n");
+            m_out += roffText(text.trimmed()) + QLatin1Char('\n');
+            m_after = After::Text;
+        }
+        if (m_after != After::Blank)
+            first = false;
+    }
+
+    void closeExample()
+    {
+        if (m_after == After::Example)
+            m_out += QStringLiteral(".fi\n");
+    }
+
+    QString m_out;
+    After m_after = After::Blank;
+};
+
+} // namespace
+
+QString textoAyuda() { return QString::fromLatin1(kAyuda); }
+
+QString paginaManual(const QString &ayuda, const QString &version)
+{
+    return ManualWriter(version).write(ayuda.split(QLatin1Char('\n')));
+}
+
+} // namespace Programa

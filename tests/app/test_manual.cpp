@@ -1,0 +1,133 @@
+// The manual page says what --help says (it is made from that text), man renders it, and
+// every exit status the program has is named wherever a user reads them: --help, the README
+// and scripts/run.sh.
+
+#include "ProgramRun.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(IMAESTROS_BIN);
+const QString kPage = QStringLiteral(IMAESTROS_MANUAL_PAGE);
+const QString kSource = QStringLiteral(IMAESTROS_SOURCE_DIR);
+
+QString help()
+{
+    const apptest::Outcome outcome = apptest::run(kProgram, {QStringLiteral("--help")});
+    EXPECT_EQ(outcome.status, 0);
+    return outcome.out;
+}
+
+QString readSource(const QString &relative)
+{
+    QFile file(kSource + QLatin1Char('/') + relative);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// Words as a reader sees them: typographic dashes and quotes as typed, no case, no colon
+// ending a heading.
+QStringList words(QString text)
+{
+    for (const QChar dash : {QChar(0x2010), QChar(0x2011), QChar(0x2212)})
+        text.replace(dash, QLatin1Char('-'));
+    for (const QChar quote : {QChar(0x2018), QChar(0x2019)})
+        text.replace(quote, QLatin1Char('\''));
+    for (const QChar quote : {QChar(0x201C), QChar(0x201D)})
+        text.replace(quote, QLatin1Char('"'));
+    QStringList result;
+    for (QString word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (word.endsWith(QLatin1Char(':')))
+            word.chop(1);
+        if (!word.isEmpty())
+            result << word.toLower();
+    }
+    return result;
+}
+
+TEST(ManualPage, ManRendersTheTextOfHelp)
+{
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        GTEST_SKIP() << "man is not installed";
+    ASSERT_TRUE(QFile::exists(kPage));
+    // wide enough that no line is broken (nor a word hyphenated)
+    const apptest::Outcome rendered = apptest::run(man, {QStringLiteral("-l"), kPage},
+                                                   {{QStringLiteral("MANWIDTH"), QStringLiteral("1000")},
+                                                    {QStringLiteral("MANPAGER"), QStringLiteral("cat")},
+                                                    {QStringLiteral("PAGER"), QStringLiteral("cat")},
+                                                    {QStringLiteral("LANG"), QStringLiteral("C.UTF-8")},
+                                                    {QStringLiteral("MAN_KEEP_FORMATTING"), QString()}});
+    ASSERT_EQ(rendered.status, 0) << rendered.err.toStdString();
+    EXPECT_TRUE(rendered.err.trimmed().isEmpty()) << rendered.err.toStdString();
+
+    // The page without its header and footer lines, its name section and the two headings
+    // it adds; the help without "uso:".
+    QStringList lines = rendered.out.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    ASSERT_GT(lines.size(), 10);
+    lines.removeFirst();
+    lines.removeLast();
+    QString body;
+    bool inName = false;
+    for (const QString &line : lines) {
+        const QString heading = line.trimmed();
+        if (heading == QLatin1String("NOMBRE")) {
+            inName = true;
+            continue;
+        }
+        if (heading == QLatin1String("SINOPSIS") || heading == QLatin1String("DESCRIPCION")) {
+            inName = false;
+            continue;
+        }
+        if (!inName)
+            body += line + QLatin1Char('\n');
+    }
+    QStringList expected = words(help());
+    expected.removeAll(QStringLiteral("uso"));
+    EXPECT_EQ(words(body), expected) << body.toStdString();
+}
+
+// The statuses of the help's "Estado de salida" section.
+QSet<int> helpStatuses()
+{
+    const QString text = help();
+    const qsizetype from = text.indexOf(QStringLiteral("Estado de salida:"));
+    EXPECT_GE(from, 0);
+    QSet<int> statuses;
+    static const QRegularExpression item(QStringLiteral("^ {1,3}(\\d+)  "), QRegularExpression::MultilineOption);
+    for (auto it = item.globalMatch(text.mid(from)); it.hasNext();)
+        statuses.insert(it.next().captured(1).toInt());
+    return statuses;
+}
+
+QSet<int> matches(const QString &text, const QString &pattern)
+{
+    QSet<int> found;
+    const QRegularExpression re(pattern, QRegularExpression::MultilineOption);
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found.insert(it.next().captured(1).toInt());
+    return found;
+}
+
+TEST(ExitStatuses, HelpReadmeAndRunScriptNameTheSameOnes)
+{
+    const QSet<int> statuses = helpStatuses();
+    EXPECT_TRUE(statuses.contains(0) && statuses.contains(16) && statuses.contains(64));
+    const QString readme = readSource(QStringLiteral("README.md"));
+    const qsizetype table = readme.indexOf(QStringLiteral("## Exit statuses"));
+    ASSERT_GE(table, 0);
+    const QString section = readme.mid(table, readme.indexOf(QStringLiteral("\n## "), table + 1) - table);
+    EXPECT_EQ(matches(section, QStringLiteral("^\\| (\\d+) \\|")), statuses);
+    EXPECT_EQ(matches(readSource(QStringLiteral("scripts/run.sh")), QStringLiteral("^\\s+(\\d+)\\) meaning=")),
+              statuses);
+}
+
+} // namespace
