@@ -104,6 +104,13 @@ TEST_F(SqliteShell, TextComparesAsTheProgramComparesIt)
          "WHERE EXISTS (SELECT 1 FROM MA_ARTICULOS b "
          "WHERE b.IdArticulo = lower(a.IdArticulo) || '  ' AND b.Descripcion = upper(a.Descripcion))",
          "1"},
+        // a join the engine serves with an automatic index and, unless turned off as the
+        // program does, a Bloom filter that compares bytes and loses about one row in twenty
+        {"CREATE TEMP TABLE a (x TEXT COLLATE VKTEXT); CREATE TEMP TABLE b (y TEXT COLLATE VKTEXT); "
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+         "INSERT INTO a SELECT 'K' || i FROM n; INSERT INTO b SELECT lower(x) || '  ' FROM a; "
+         "SELECT count(*) FROM a JOIN b ON a.x = b.y",
+         "2000"},
     };
     for (const auto &c : cases) {
         const apptest::Outcome answer = shell(QString::fromUtf8(c.sql));
