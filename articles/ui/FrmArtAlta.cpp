@@ -349,7 +349,10 @@ void FrmArtAlta::sincronizar()
     const auto caja = [](QLineEdit *w, const CajaTexto &c) {
         if (w->text() != c.Text)
             w->setText(c.Text);
-        w->setMaxLength(c.MaxLength > 0 ? c.MaxLength : 32767);
+        // setMaxLength sets the text again, which would drop the selection the focus made
+        const int largo = c.MaxLength > 0 ? c.MaxLength : 32767;
+        if (w->maxLength() != largo)
+            w->setMaxLength(largo);
         w->setEnabled(c.Enabled);
         w->setVisible(c.Visible);
         w->setToolTip(c.ToolTipText);

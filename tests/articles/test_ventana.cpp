@@ -344,9 +344,10 @@ TEST_P(ArticleWindow, EnterCarriesEveryValueToTheStoredArticle)
                                           << (enfocado ? enfocado->objectName().toStdString() : "none");
         SCOPED_TRACE(enfocado->objectName().toStdString());
         EXPECT_TRUE(marcado(enfocado));
+        // what the operator types replaces what the box shows
         if (auto *caja = qobject_cast<QLineEdit *>(enfocado)) {
             EXPECT_EQ(caja->text(), QString::fromUtf8(paso.muestra));
-            caja->selectAll(); // what the operator types replaces what the box shows
+            EXPECT_EQ(caja->selectedText(), caja->text());
         }
         QTest::keyClicks(enfocado, QString::fromUtf8(paso.tecleado));
         QTest::keyClick(enfocado, Qt::Key_Return);
