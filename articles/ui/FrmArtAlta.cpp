@@ -493,6 +493,9 @@ void FrmArtAlta::ajustarALaPantalla()
     const QScreen *pantalla = screen();
     if (!pantalla)
         return;
+    // The long texts wrap into more lines the narrower the window is: its least height is
+    // the one its least width needs, or the picture's column would be squeezed onto itself.
+    setMinimumHeight(layout()->totalMinimumHeightForWidth(minimumSizeHint().width()));
     const QSize tope = pantalla->availableGeometry().size() - QSize(10, 40);
     QSize tamano = sizeHint();
     tamano.setWidth(std::min(tamano.width(), tope.width()));

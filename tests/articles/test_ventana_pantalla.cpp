@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -98,8 +100,8 @@ TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
     const QSize menor = ventana.minimumSizeHint();
     EXPECT_LE(menor.width(), disponible.width() - 10);
     EXPECT_LE(menor.height(), disponible.height() - 40);
-    EXPECT_LE(ventana.minimumWidth(), disponible.width());
-    EXPECT_LE(ventana.minimumHeight(), disponible.height());
+    EXPECT_LE(ventana.minimumWidth(), disponible.width() - 10);
+    EXPECT_LE(ventana.minimumHeight(), disponible.height() - 40);
 
     // the commands and the picture's buttons are whole in the window, without scrolling
     for (QPushButton *boton : {ventana.CmdAlta, ventana.CmdConsultar, ventana.CmdCancelar, ventana.CmdPegar,
@@ -108,6 +110,31 @@ TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
         EXPECT_EQ(aLaVista(boton), boton->rect());
         const QRect enVentana(boton->mapTo(&ventana, QPoint(0, 0)), boton->size());
         EXPECT_TRUE(ventana.rect().contains(enVentana)) << texto(enVentana) << " in " << texto(ventana.rect());
+    }
+}
+
+// Made as small as it can be, the window still shows every control whole and apart: the
+// texts fold, the fields scroll, nothing is drawn over anything else.
+TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
+{
+    FrmArtAlta ventana;
+    mostrar(ventana);
+    ventana.resize(ventana.minimumSize());
+    QTRY_COMPARE(ventana.size(), ventana.minimumSize());
+    ventana.layout()->activate();
+    const QList<QWidget *> controles = {
+        ventana.Label1,       ventana.Label3,      ventana.Label2,    ventana.areaDeCampos, ventana.PicLogo,
+        ventana.CmdPegar,     ventana.CmdBuscar1,  ventana.CmdGoogle, ventana.CmdQuitar1,   ventana.CmdAlta,
+        ventana.CmdConsultar, ventana.CmdCancelar, ventana.LblProceso};
+    for (QWidget *a : controles) {
+        SCOPED_TRACE(a->objectName().toStdString() + " " + texto(a->geometry()));
+        EXPECT_TRUE(ventana.rect().contains(QRect(a->mapTo(&ventana, QPoint(0, 0)), a->size())));
+        EXPECT_GE(a->height(), std::min(a->minimumSizeHint().height(), a->maximumHeight()));
+        for (QWidget *b : controles) {
+            if (a != b && a->parentWidget() == b->parentWidget()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+            }
+        }
     }
 }
 
