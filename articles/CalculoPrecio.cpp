@@ -68,7 +68,9 @@ PrecioCalculado porPrecio(const DatosPrecio &d, Importe costo, Importe tasa, boo
         }
     }
     utilidad = leido(ModGlobal::FmtMoneda(utilidad.texto(), -1, false));
-    r.utilidad = costo < precio ? utilidad.texto() : QStringLiteral("0");
+    // A price below the cost shows its loss: the markup shown is always what price and cost
+    // give. Without a price there is no markup to show.
+    r.utilidad = precio > Importe() ? utilidad.texto() : QStringLiteral("0");
     return r;
 }
 

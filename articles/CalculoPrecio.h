@@ -35,10 +35,10 @@ struct PrecioCalculado {
 // (not exempt and conIva), shown with the configured decimals; a markup that is not above 0
 // changes nothing. A new price ("Precio", or "Utl_P1" without cambioUtilidad) gives a new
 // markup: the price without tax over the cost, minus 100, rounded to the configured
-// decimals; "0" when the price is not above the cost. A box that is not a number reads as 0;
-// a division by a cost of 0 gives the markup 0. A price or markup that does not fit in an
-// amount leaves its box (and the remembered price) as it was, and `aviso` says why. Pure:
-// reads only its arguments and the configured number of decimals.
+// decimals, below 0 when the price is below the cost; "0" without a price (0 or less). A box
+// that is not a number reads as 0; a division by a cost of 0 gives the markup 0. A price or
+// markup that does not fit in an amount leaves its box (and the remembered price) as it was,
+// and `aviso` says why. Pure: reads only its arguments and the configured number of decimals.
 PrecioCalculado CalcularPrecio(const DatosPrecio &datos);
 
 } // namespace articles

@@ -19,7 +19,7 @@ using platform::suite::gFunciones;
 
 constexpr long kTexto = 8;
 const QString kTituloAviso = QStringLiteral("Aviso al operador...");
-const QString kCuentaInexistente = QStringLiteral("El Codigo Ingresado es inexistente!!!");
+const QString kCodigoInexistente = QStringLiteral("El Codigo Ingresado es inexistente!!!");
 
 bool es(const QString &campo, const char *nombre)
 {
@@ -33,11 +33,12 @@ struct Lookup {
     const char *tabla;
     const char *clave;
     const char *descripcion;
+    const char *rotulo; // the caption of its box on the form
 };
 constexpr Lookup kLookups[] = {
-    {"IdUnidad", "v_ta_unidad", "idunidad", "idunidad"},
-    {"idTipo", "v_ta_tipoarticulo", "idTipo", "idtipo"},
-    {"idRubro", "v_ta_rubros", "idRubro", "idRubro"},
+    {"IdUnidad", "v_ta_unidad", "idunidad", "idunidad", "Unidad Medida"},
+    {"idTipo", "v_ta_tipoarticulo", "idTipo", "idtipo", "Marca"},
+    {"idRubro", "v_ta_rubros", "idRubro", "idRubro", "Rubro"},
 };
 
 const Lookup *lookupDe(const QString &campo)
@@ -71,6 +72,15 @@ QString nombreDeImporte(const QString &campo)
     return QString();
 }
 
+// A cost or a price below zero is no amount an article can be stored with.
+bool admiteSoloPositivos(const QString &campo) { return es(campo, "Costo") || es(campo, "Precio"); }
+
+// The caption of the box whose code was not found, and the code typed, after the message.
+QString codigoInexistente(const char *caja, const QString &codigo)
+{
+    return kCodigoInexistente + QStringLiteral("\r\n%1: \"%2\"").arg(QString::fromUtf8(caja), codigo.trimmed());
+}
+
 } // namespace
 
 QString FrmArtAltaModelo::mensajeImporte(int indice) const
@@ -79,7 +89,10 @@ QString FrmArtAltaModelo::mensajeImporte(int indice) const
     if (nombre.isEmpty())
         return QString();
     try {
-        Importe::desdeTexto(txtFields[indice].Text);
+        const Importe importe = Importe::desdeTexto(txtFields[indice].Text);
+        if (importe < Importe() && admiteSoloPositivos(txtFields[indice].DataField))
+            return QStringLiteral("%1 no puede ser negativo (se ingresó %2).")
+                .arg(nombre, txtFields[indice].Text.trimmed());
         return QString();
     } catch (const platform::RuntimeError &error) {
         if (error.Number() == 6)
@@ -145,6 +158,7 @@ void FrmArtAltaModelo::validarCodigo(const QString &valor)
                                            return true;
                                        m_nuevo = true;
                                        m_existente = false;
+                                       mostrarCartel(false);
                                        return false;
                                    },
                                    [&] {
@@ -165,6 +179,7 @@ void FrmArtAltaModelo::validarCodigo(const QString &valor)
                                            AsignarDatos();
                                            VerRelacion();
                                        } else {
+                                           mostrarCartel(false);
                                            olvidarArticuloAnterior();
                                            bool fallo = false;
                                            QString mensaje;
@@ -237,7 +252,7 @@ QString FrmArtAltaModelo::mensajeCuenta(QString &codigo)
     ado::Recordset rs;
     bool porOpcional = false;
     if (!ModGlobal::BuscarCuenta(codigo, &rs, true, porOpcional))
-        return kCuentaInexistente;
+        return codigoInexistente("Codigo Proveedor", codigo);
     const QString tipo = gFunciones().NuloAVacio(rs.value(QStringLiteral("TipoVista"))).trimmed();
     gDB().CierraRecordset(rs);
     if (!es(tipo, "PR") && !es(tipo, "CL"))
@@ -251,7 +266,7 @@ void FrmArtAltaModelo::validarCuentaProveedor(const QString &valor)
         return;
     QString codigo = valor;
     m_mensaje = mensajeCuenta(codigo);
-    if (m_mensaje != kCuentaInexistente)
+    if (!m_mensaje.startsWith(kCodigoInexistente))
         ponerTexto(QStringLiteral("CuentaProveedor"), codigo);
     if (!m_mensaje.isEmpty()) {
         m_error = true;
@@ -343,7 +358,7 @@ bool FrmArtAltaModelo::entradasValidas()
             || existeCodigo(l, codigo, nullptr))
             continue;
         // an unknown code with no description to create it from
-        platform::msgBox(kCuentaInexistente, platform::vbCritical, kTituloAviso);
+        platform::msgBox(codigoInexistente(l.rotulo, codigo), platform::vbCritical, kTituloAviso);
         const int desc = platform::suite::gControles().IndiceCampo(nombre, camposDeDatos(TxtDesc));
         return falla(indiceCaja(campo), {Control::Tipo::TxtDesc, desc});
     }

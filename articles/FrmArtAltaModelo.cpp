@@ -263,8 +263,7 @@ void FrmArtAltaModelo::asegurarCarga()
 void FrmArtAltaModelo::Form_Load()
 {
     m_cargado = true;
-    if (DesdeConsulta)
-        Label1Visible = false;
+    m_conCartel = !DesdeConsulta;
     Inicializa();
     OmitirSiFalla(QStringLiteral("FrmArtAlta"),
                   [&] { m_carpetaImagenes = Cfg(QStringLiteral("RutaImagenes")).trimmed(); });
@@ -309,7 +308,10 @@ void FrmArtAltaModelo::Inicializa()
     m_precioRecordado = Importe();
     m_costoRecordado = Importe();
     m_codigoConfirmado.clear();
+    mostrarCartel(false);
 }
+
+void FrmArtAltaModelo::mostrarCartel(bool articuloGuardado) { Label1Visible = m_conCartel && !articuloGuardado; }
 
 void FrmArtAltaModelo::PonerCodigo()
 {

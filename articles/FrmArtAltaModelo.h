@@ -97,7 +97,7 @@ public:
     QList<CajaTexto> TxtDesc;
     QList<Etiqueta> lblDesc;
     Marca ChkExento = Marca::Unchecked; // ChkFields(0), data field "Exento"
-    bool Label1Visible = true;          // the banner
+    bool Label1Visible = true;          // the banner "Articulo inexistente": only while no stored article is shown
     QString Label11Caption = QStringLiteral("Precio de venta....");
     bool lbRubro4Visible = true; // "Utilidad"
     bool lblPreciosIvaVisible = false;
@@ -211,8 +211,11 @@ private:
     // Why an amount box's text is no amount, in the form's words ("" when it is one).
     QString mensajeImporte(int indice) const;
     QString mensajeCuenta(QString &codigo);
+    // The banner says "Articulo inexistente" only while the form shows no stored article.
+    void mostrarCartel(bool articuloGuardado);
 
     bool m_cargado = false;
+    bool m_conCartel = true; // the banner is shown at all (decided at load, from DesdeConsulta)
     bool m_error = false;
     bool m_grabando = false;
     bool m_retail = false;

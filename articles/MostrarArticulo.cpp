@@ -49,6 +49,7 @@ void FrmArtAltaModelo::AsignarDatos()
         }
     });
     LblProceso = QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS");
+    mostrarCartel(true);
     emit repintar();
     CodArtNuevo = texto(QStringLiteral("IdArticulo"));
     OmitirSiFalla(QStringLiteral("AsignarDatos"), [&] {

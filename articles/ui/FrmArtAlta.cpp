@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -44,6 +46,8 @@ QPushButton *boton(const char *nombre, const char *texto, QWidget *parent)
     return b;
 }
 
+const QColor kCian(0, 255, 255); // the colour of the control that has the focus
+
 void colorDeFondo(QWidget *w, const QColor &color)
 {
     QPalette p = w->palette();
@@ -60,6 +64,20 @@ bool dejaLaCaja(const QFocusEvent *event)
 {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
+
+bool esEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+// The fields' area asks for all the room its fields want; the window gives what the screen has
+// and the area scrolls the rest (a plain QScrollArea asks for a fixed fraction of that).
+class AreaDeCampos : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int marco = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(marco, marco) : QScrollArea::sizeHint();
+    }
+};
 
 } // namespace
 
@@ -99,6 +117,11 @@ void FrmArtAlta::crearControles()
     auto *exento = new QCheckBox(QStringLiteral("Exento de IVA"), FramAlta);
     exento->setObjectName(QStringLiteral("ChkFields_0"));
     exento->setTristate(true);
+    // its background, filled only while it has the focus (pintarFoco)
+    QPalette fondo = exento->palette();
+    fondo.setColor(QPalette::Window, kCian);
+    exento->setPalette(fondo);
+    exento->setBackgroundRole(QPalette::Window);
     ChkFields << exento;
 
     CmdAlta = boton("CmdAlta", "[F2] Grabar", this);
@@ -128,6 +151,7 @@ void FrmArtAlta::crearControles()
     Label1->setAutoFillBackground(true);
     Label1->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; font-weight: bold; "
                                          "font-size: 12pt; }"));
+    Label1->setWordWrap(true); // a narrow screen folds the long texts instead of cutting the window
     Label3 = etiqueta("Pulse ESC para cerrar esta pantalla. ", this);
     Label2 = etiqueta("Puede obtener los datos desde la base de codigos de barra (F7) o completar los datos y pulsar "
                       "F2 para dar de alta el producto desde esta misma pantalla. El Rubro unidad y Marca pueden ser "
@@ -147,8 +171,10 @@ void FrmArtAlta::crearControles()
     LblProceso = new QLabel(this);
     LblProceso->setObjectName(QStringLiteral("LblProceso"));
     LblProceso->setAutoFillBackground(true);
+    LblProceso->setWordWrap(true);
     lblMensaje = new QLabel(this);
     lblMensaje->setObjectName(QStringLiteral("lblMensaje"));
+    lblMensaje->setWordWrap(true);
 }
 
 namespace {
@@ -234,18 +260,32 @@ void FrmArtAlta::distribuir()
     linea(nullptr, {txtFields[F::kRutaImagen], lblDesc[0], lblDesc[1], lblDesc[2], lblDesc[3]});
     g->setRowStretch(fila, 1);
 
+    // The boxes scroll when the screen cannot hold them; the picture and the commands beside
+    // them stay in sight. The area never gets narrower than a label and a bar code.
+    areaDeCampos = new AreaDeCampos(this);
+    areaDeCampos->setObjectName(QStringLiteral("areaDeCampos"));
+    areaDeCampos->setWidgetResizable(true);
+    areaDeCampos->setFrameShape(QFrame::NoFrame);
+    areaDeCampos->setFocusPolicy(Qt::NoFocus); // Tab goes from box to box, not to the area
+    areaDeCampos->setWidget(FramAlta);
+    const QFontMetrics fm = fontMetrics();
+    areaDeCampos->setMinimumSize(fm.averageCharWidth() * 45, fm.height() * 8);
+
+    // The picture's four buttons in two rows, so that the column is as wide as the picture.
     auto *derecha = new QVBoxLayout;
     derecha->addWidget(PicLogo);
-    auto *imagen = new QHBoxLayout;
-    for (QPushButton *b : {CmdPegar, CmdBuscar1, CmdGoogle, CmdQuitar1})
-        imagen->addWidget(b);
+    auto *imagen = new QGridLayout;
+    imagen->addWidget(CmdPegar, 0, 0);
+    imagen->addWidget(CmdBuscar1, 0, 1);
+    imagen->addWidget(CmdGoogle, 1, 0);
+    imagen->addWidget(CmdQuitar1, 1, 1);
     derecha->addLayout(imagen);
     derecha->addStretch();
     for (QPushButton *b : {CmdAlta, CmdConsultar, CmdCancelar})
         derecha->addWidget(b);
 
     auto *centro = new QHBoxLayout;
-    centro->addWidget(FramAlta, 1);
+    centro->addWidget(areaDeCampos, 1);
     centro->addLayout(derecha);
     auto *todo = new QVBoxLayout(this);
     todo->addWidget(Label1);
@@ -283,7 +323,13 @@ void FrmArtAlta::conectar()
     connect(CmdMaestro, &QPushButton::clicked, this, orden(&FrmArtAltaModelo::CmdMaestro_Click));
     connect(CmdGoogle, &QPushButton::clicked, this, orden(&FrmArtAltaModelo::CmdGoogle_Click));
     connect(m_modelo.get(), &FrmArtAltaModelo::focoPedido, this, &FrmArtAlta::enfocar);
-    connect(m_modelo.get(), &FrmArtAltaModelo::pasarFocoPedido, this, [this] { focusNextChild(); });
+    connect(m_modelo.get(), &FrmArtAltaModelo::pasarFocoPedido, this, [this] {
+        // from the box confirmed; a lookup run from a button confirms the box that had the focus
+        auto *desde = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!txtFields.contains(desde))
+            desde = txtFields.value(m_modelo->cajaActual(), txtFields[FrmArtAltaModelo::kCodigo]);
+        pasarFoco(desde);
+    });
     connect(m_modelo.get(), &FrmArtAltaModelo::ocultarPedido, this, [this] { QDialog::hide(); });
     connect(m_modelo.get(), &FrmArtAltaModelo::repintar, this, [this] {
         sincronizar();
@@ -303,7 +349,10 @@ void FrmArtAlta::sincronizar()
     const auto caja = [](QLineEdit *w, const CajaTexto &c) {
         if (w->text() != c.Text)
             w->setText(c.Text);
-        w->setMaxLength(c.MaxLength > 0 ? c.MaxLength : 32767);
+        // setMaxLength sets the text again, which would drop the selection the focus made
+        const int largo = c.MaxLength > 0 ? c.MaxLength : 32767;
+        if (w->maxLength() != largo)
+            w->setMaxLength(largo);
         w->setEnabled(c.Enabled);
         w->setVisible(c.Visible);
         w->setToolTip(c.ToolTipText);
@@ -384,11 +433,76 @@ void FrmArtAlta::enfocar(const Control &control)
     w->setFocus(Qt::OtherFocusReason);
 }
 
-// Only the box that has the focus is coloured.
-void FrmArtAlta::pintarFoco(QLineEdit *enfocada)
+// Only the control that has the focus is coloured, whichever it is: a box, the exempt box or
+// a button (the style's own focus frame shows only after a Tab, not after Enter or a click).
+void FrmArtAlta::pintarFoco(QWidget *enfocado)
 {
-    for (QLineEdit *caja : std::as_const(txtFields))
-        colorDeFondo(caja, caja == enfocada ? QColor(0, 255, 255) : QColor(Qt::white));
+    for (QLineEdit *caja : txtFields + TxtDesc)
+        colorDeFondo(caja, caja == enfocado ? kCian : QColor(Qt::white));
+    ChkFields[0]->setAutoFillBackground(ChkFields[0] == enfocado);
+    ChkFields[0]->update();
+    for (QPushButton *boton :
+         {CmdAlta, CmdConsultar, CmdCancelar, CmdMaestro, CmdPegar, CmdBuscar1, CmdGoogle, CmdQuitar1}) {
+        QPalette p;
+        if (boton == enfocado)
+            p.setColor(QPalette::Button, kCian);
+        boton->setPalette(p);
+    }
+    if (enfocado && areaDeCampos->widget()->isAncestorOf(enfocado))
+        areaDeCampos->ensureWidgetVisible(enfocado);
+}
+
+// Enter moves on to the next box the operator fills, in the order Tab follows, and from the
+// last one to "[F2] Grabar". The description boxes (reached when a code is missing), the
+// exempt box and the buttons are left out, so that amounts typed after Enter land in a box.
+void FrmArtAlta::pasarFoco(QWidget *desde)
+{
+    for (QWidget *w = desde->nextInFocusChain(); w && w != desde; w = w->nextInFocusChain()) {
+        const bool eslabon = txtFields.contains(qobject_cast<QLineEdit *>(w)) || w == CmdAlta;
+        if (eslabon && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+// Enter on a description box or the exempt box moves on as it does from a box; on a button
+// it presses the button. No Enter is lost on the form.
+bool FrmArtAlta::teclaEnter(QObject *watched, QKeyEvent *event)
+{
+    if (!esEnter(event))
+        return false;
+    if (auto *boton = qobject_cast<QPushButton *>(watched)) {
+        if (boton->isEnabled())
+            boton->click();
+        return true;
+    }
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w == ChkFields[0] || TxtDesc.contains(qobject_cast<QLineEdit *>(w))) {
+        pasarFoco(w);
+        return true;
+    }
+    return false;
+}
+
+// At its first display the window takes the size its controls want, but never more than its
+// screen has room for (less the window manager's frame, as QDialog reckons it); what does not
+// fit scrolls in the fields' area.
+void FrmArtAlta::ajustarALaPantalla()
+{
+    const QScreen *pantalla = screen();
+    if (!pantalla)
+        return;
+    // The long texts wrap into more lines the narrower the window is: its least height is
+    // the one its least width needs, or the picture's column would be squeezed onto itself.
+    setMinimumHeight(layout()->totalMinimumHeightForWidth(minimumSizeHint().width()));
+    const QSize tope = pantalla->availableGeometry().size() - QSize(10, 40);
+    QSize tamano = sizeHint();
+    tamano.setWidth(std::min(tamano.width(), tope.width()));
+    if (layout()->hasHeightForWidth())
+        tamano.setHeight(std::max(tamano.height(), heightForWidth(tamano.width())));
+    tamano.setHeight(std::min(tamano.height(), tope.height()));
+    resize(tamano.expandedTo(minimumSizeHint()));
 }
 
 void FrmArtAlta::PonerCodigo()
@@ -403,6 +517,10 @@ void FrmArtAlta::showEvent(QShowEvent *event)
     if (!m_modelo->cargado())
         m_modelo->Form_Load();
     sincronizar();
+    if (!m_ajustada && !event->spontaneous()) {
+        m_ajustada = true;
+        ajustarALaPantalla();
+    }
     QDialog::showEvent(event);
     txtFields[FrmArtAltaModelo::kCodigo]->setFocus(Qt::OtherFocusReason);
 }
@@ -484,6 +602,18 @@ bool FrmArtAlta::eventFilter(QObject *watched, QEvent *event)
     const int indice = caja ? int(txtFields.indexOf(caja)) : -1;
     if (indice >= 0)
         return eventoDeCaja(indice, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return teclaEnter(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::FocusIn:
+        pintarFoco(qobject_cast<QWidget *>(watched));
+        break;
+    case QEvent::FocusOut:
+        pintarFoco(nullptr);
+        break;
+    default:
+        break;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace articles::ui {
 
@@ -64,6 +65,7 @@ public:
     QLabel *LblProceso = nullptr;
     QLabel *lblMensaje = nullptr;
     QGroupBox *FramAlta = nullptr;
+    QScrollArea *areaDeCampos = nullptr; // FramAlta scrolls when the screen is too small for it
 
     // Shows the model's state in the controls.
     void sincronizar();
@@ -84,11 +86,15 @@ private:
     bool teclaDelFormulario(QKeyEvent *event);
     bool eventoDeCaja(int indice, QEvent *event);
     void enfocar(const Control &control);
-    void pintarFoco(QLineEdit *enfocada);
+    void pintarFoco(QWidget *enfocado);
+    void pasarFoco(QWidget *desde);
+    bool teclaEnter(QObject *watched, QKeyEvent *event);
+    void ajustarALaPantalla();
 
     std::unique_ptr<FrmArtAltaModelo> m_modelo;
     QLineEdit *m_cajaQueSeDeja = nullptr; // the box whose leaving is being validated
     bool m_retenerFoco = false;           // its validation asked to keep the focus in it
+    bool m_ajustada = false;              // sized to its screen at the first display
 };
 
 } // namespace articles::ui

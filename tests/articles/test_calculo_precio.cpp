@@ -55,8 +55,11 @@ const Case kCasos[] = {
     {"markup rounded to the configured decimals", "Precio", false, "3", "4", "", "", "", false, false, nullptr, nullptr,
      "33,33"},
     {"price not above the cost", "Precio", false, "100", "100", "21", "", "", false, false, nullptr, nullptr, "0"},
-    {"price not above the cost once the tax is out", "Precio", false, "100", "110", "21", "", "", false, true, nullptr,
-     nullptr, "0"},
+    // the markup shown is the one price and cost give, a loss included
+    {"price below the cost once the tax is out", "Precio", false, "100", "110", "21", "", "", false, true, nullptr,
+     nullptr, "-9,09"},
+    {"price below the cost", "Precio", false, "10", "8", "", "", "", false, false, nullptr, nullptr, "-20"},
+    {"no price: no markup", "Precio", false, "10", "0", "", "", "", false, false, nullptr, nullptr, "0"},
     {"cost 0 on the price path", "Precio", false, "0", "50", "21", "", "", false, false, nullptr, nullptr, "0"},
     {"a price that is not a number reads as 0", "Precio", false, "10", "abc", "", "", "", false, false, nullptr,
      nullptr, "0"},

@@ -68,6 +68,13 @@ TEST_P(FieldValidation, Table)
         {"a markup that is not a number", Form::kUtl_P1, "x", "Utilidad debe ser un número", 1, true, nullptr},
         {"an amount too large", Form::kCosto, "99999999999999999", "Costo: el importe es demasiado grande", 1, true,
          nullptr},
+        // no article costs or sells below zero; the box keeps the focus
+        {"a negative cost", Form::kCosto, "-1", "Costo no puede ser negativo (se ingresó -1)", 1, true,
+         [&foco](FieldValidation &t, Form &) {
+             EXPECT_EQ(t.ultimoFoco(), foco(Control::Tipo::txtFields, Form::kCosto));
+         }},
+        {"a negative price", Form::kPrecio, "-5", "Precio de venta no puede ser negativo", 1, true, nullptr},
+        {"a price of 0 is a price", Form::kPrecio, "0", nullptr, 0, false, nullptr},
         {"a known unit shows its description", Form::kIdUnidad, "UN", nullptr, 0, false,
          [](FieldValidation &, Form &f) {
              EXPECT_EQ(f.lblDesc[2].Caption, QStringLiteral("Unidad"));
@@ -86,6 +93,8 @@ TEST_P(FieldValidation, Table)
          [](FieldValidation &, Form &f) { EXPECT_EQ(f.TxtDesc[1].Text, QStringLiteral("Marca X")); }},
         {"an unknown account", Form::kCuentaProveedor, "NOPE", "El Codigo Ingresado es inexistente!!!", 1, true,
          nullptr},
+        {"the unknown account is named with its box", Form::kCuentaProveedor, "NOPE",
+         "El Codigo Ingresado es inexistente!!!\r\nCodigo Proveedor: \"NOPE\"", 1, true, nullptr},
         {"a supplier by its optional code", Form::kCuentaProveedor, "P1", nullptr, 0, false,
          [&foco](FieldValidation &t, Form &f) {
              EXPECT_EQ(f.txtFields[Form::kCuentaProveedor].Text, QStringLiteral("PROV1"));

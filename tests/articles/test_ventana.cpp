@@ -292,6 +292,187 @@ TEST_P(ArticleWindow, TabReachesEveryBoxInReadingOrder)
     EXPECT_EQ(visitado, esperado) << nombres.join(QStringLiteral(", ")).toStdString();
 }
 
+// The mark of the control that has the focus: cyan, whether it is a box, the exempt box or a
+// button, and whichever way the focus came (Enter, Tab, a click).
+bool marcado(QWidget *w)
+{
+    const QColor cian(0, 255, 255);
+    if (qobject_cast<QLineEdit *>(w))
+        return w->palette().color(QPalette::Base) == cian;
+    if (qobject_cast<QPushButton *>(w))
+        return w->palette().color(QPalette::Button) == cian;
+    // the exempt box: its background as the window draws it
+    QWidget *ventana = w->window();
+    const QPoint esquina = w->mapTo(ventana, QPoint(1, 1));
+    return ventana->grab(QRect(esquina, QSize(1, 1))).toImage().pixelColor(0, 0) == cian;
+}
+
+// An operator types the whole article pressing Enter after each value, from the bar code down
+// to "[F2] Grabar", and Enter there saves: every value lands in its box and is stored. A
+// missing unit sends the focus to its description box, and Enter there goes on.
+TEST_P(ArticleWindow, EnterCarriesEveryValueToTheStoredArticle)
+{
+    rubro(QStringLiteral("  10"), QStringLiteral("Bebidas"));
+    tipo(QStringLiteral("  20"), QStringLiteral("Marca X"));
+    cuenta(QStringLiteral("PROV1"), QStringLiteral("P1"), QStringLiteral("Proveedor Uno"), QStringLiteral("PR"));
+    FrmArtAlta ventana;
+    ventana.modelo().pIdLista = QStringLiteral("1");
+    mostrar(ventana);
+    const struct {
+        QWidget *control;
+        const char *tecleado;
+        const char *muestra; // what the box shows before the operator types
+    } pasos[] = {
+        {ventana.txtFields[Form::kCodigo], "7791234567890", ""},
+        {ventana.txtFields[Form::kDescripcion], "Galletitas", ""},
+        {ventana.txtFields[Form::kTasaIVA], "21", "21"},
+        {ventana.txtFields[Form::kCosto], "10", ""},
+        {ventana.txtFields[Form::kUtl_P1], "30", ""},
+        {ventana.txtFields[Form::kIdArticulo], "", ""},
+        {ventana.txtFields[Form::kPrecio], "", "13,00"},
+        {ventana.txtFields[Form::kIdUnidad], "BO", ""},
+        {ventana.TxtDesc[2], "Bolsa", ""},
+        {ventana.txtFields[Form::kIdRubro], "10", ""},
+        {ventana.txtFields[Form::kIdTipo], "20", ""},
+        {ventana.txtFields[Form::kCuentaProveedor], "PROV1", ""},
+        {ventana.txtFields[Form::kCodigoArtProveedor], "A-1", ""},
+        {ventana.CmdAlta, "", nullptr},
+    };
+    for (const auto &paso : pasos) {
+        QWidget *enfocado = QApplication::focusWidget();
+        ASSERT_EQ(enfocado, paso.control) << "expected " << paso.control->objectName().toStdString() << ", is "
+                                          << (enfocado ? enfocado->objectName().toStdString() : "none");
+        SCOPED_TRACE(enfocado->objectName().toStdString());
+        EXPECT_TRUE(marcado(enfocado));
+        // what the operator types replaces what the box shows
+        if (auto *caja = qobject_cast<QLineEdit *>(enfocado)) {
+            EXPECT_EQ(caja->text(), QString::fromUtf8(paso.muestra));
+            EXPECT_EQ(caja->selectedText(), caja->text());
+        }
+        QTest::keyClicks(enfocado, QString::fromUtf8(paso.tecleado));
+        QTest::keyClick(enfocado, Qt::Key_Return);
+    }
+    EXPECT_EQ(operatorScript().pending(), 0);
+    ASSERT_FALSE(ventana.isVisible()); // Enter on "[F2] Grabar" saved, and the form ends
+    EXPECT_TRUE(ventana.modelo().pAceptar);
+    EXPECT_EQ(fila(QStringLiteral("SELECT CodigoBarra, Descripcion, Costo, Precio1, IdRubro, IdTipo, CuentaProveedor, "
+                                  "CodigoArtProveedor FROM V_MA_ARTICULOS")),
+              QStringList({pad(QStringLiteral("7791234567890"), 25), QStringLiteral("Galletitas"), QStringLiteral("10"),
+                           QStringLiteral("13"), QStringLiteral("  10"), QStringLiteral("  20"),
+                           QStringLiteral("PROV1"), pad(QStringLiteral("A-1"), 25)})
+                  .join(QLatin1Char('|')));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT u.Descripcion FROM V_TA_UNIDAD u JOIN V_MA_ARTICULOS a "
+                                    "ON a.IdUnidad = u.IdUnidad")),
+              QStringLiteral("Bolsa"));
+    EXPECT_EQ(fila(QStringLiteral("SELECT IdLista, Precio1 FROM V_MA_PRECIOS")), QStringLiteral("   1|13"));
+}
+
+// The exempt box and the buttons show the focus too; Enter on the exempt box moves on to the
+// cost, Space ticks it in sight, and Enter on a button presses it.
+TEST_P(ArticleWindow, TheExemptBoxAndTheButtonsShowTheFocus)
+{
+    FrmArtAlta ventana;
+    mostrar(ventana);
+    QCheckBox *exento = ventana.ChkFields[0];
+    QTest::mouseClick(ventana.txtFields[Form::kTasaIVA], Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), exento);
+    EXPECT_TRUE(marcado(exento));
+    EXPECT_FALSE(marcado(ventana.txtFields[Form::kTasaIVA]));
+    QTest::keyClick(exento, Qt::Key_Space);
+    EXPECT_NE(exento->checkState(), Qt::Unchecked);
+    EXPECT_NE(ventana.modelo().ChkExento, articles::Marca::Unchecked);
+    EXPECT_TRUE(marcado(exento));
+    QTest::keyClick(exento, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), ventana.txtFields[Form::kCosto]);
+    EXPECT_FALSE(marcado(exento));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+    EXPECT_EQ(ventana.txtFields[Form::kCosto]->text(), QStringLiteral("10"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab); // back past the exempt box
+    ASSERT_EQ(QApplication::focusWidget(), ventana.CmdMaestro);
+    EXPECT_TRUE(marcado(ventana.CmdMaestro));
+    QTest::mouseClick(ventana.TxtDesc[2], Qt::LeftButton);
+    EXPECT_TRUE(marcado(ventana.TxtDesc[2]));
+    EXPECT_FALSE(marcado(ventana.CmdMaestro));
+
+    ventana.CmdCancelar->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(marcado(ventana.CmdCancelar));
+    QTest::keyClick(ventana.CmdCancelar, Qt::Key_Return);
+    EXPECT_FALSE(ventana.isVisible());
+    EXPECT_FALSE(ventana.modelo().pAceptar);
+}
+
+// A cost or a price below zero is refused as letters are: the message names the box, the
+// focus stays, the markup keeps what price and cost give, and F2 stores nothing.
+TEST_P(ArticleWindow, ANegativeCostOrPriceIsRefused)
+{
+    const struct {
+        int caja;
+        const char *valor;
+        const char *mensaje;
+    } casos[] = {
+        {Form::kPrecio, "-5", "Precio de venta no puede ser negativo"},
+        {Form::kCosto, "-0,01", "Costo no puede ser negativo"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        FrmArtAlta ventana;
+        ventana.modelo().pIdLista = QStringLiteral("1");
+        mostrar(ventana);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7791234567890"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Galletitas"));
+        QTest::mouseClick(ventana.txtFields[Form::kCosto], Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(ventana.txtFields[Form::kPrecio]->text(), QStringLiteral("13,00"));
+
+        QLineEdit *caja = ventana.txtFields[c.caja];
+        QTest::mouseClick(caja, Qt::LeftButton);
+        caja->selectAll();
+        QTest::keyClicks(caja, QString::fromUtf8(c.valor));
+        operatorScript().expect(QString::fromUtf8(c.mensaje), platform::vbOK);
+        QTest::keyClick(caja, Qt::Key_Return);
+        EXPECT_EQ(operatorScript().pending(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), caja);
+        EXPECT_EQ(ventana.txtFields[Form::kUtl_P1]->text(), QStringLiteral("30"));
+        EXPECT_EQ(ventana.txtFields[Form::kPrecio]->text(),
+                  c.caja == Form::kPrecio ? QStringLiteral("-5") : QStringLiteral("13,00"));
+
+        operatorScript().expect(QString::fromUtf8(c.mensaje), platform::vbOK);
+        QTest::keyClick(caja, Qt::Key_F2);
+        EXPECT_EQ(operatorScript().pending(), 0);
+        EXPECT_TRUE(ventana.isVisible());
+        EXPECT_EQ(count(QStringLiteral("MA_ARTICULOS")), 0);
+        EXPECT_EQ(count(QStringLiteral("MA_PRECIOS")), 0);
+        ventana.hide();
+    }
+}
+
+// The banner "Articulo inexistente" shows only while no stored article is shown.
+TEST_P(ArticleWindow, TheBannerAgreesWithTheArticleShown)
+{
+    articulo(QStringLiteral("5"), QStringLiteral("779"), QStringLiteral("Yerba"));
+    FrmArtAlta ventana;
+    ventana.modelo().CodArtNuevo = QStringLiteral("779");
+    ventana.PonerCodigo();
+    mostrar(ventana);
+    EXPECT_TRUE(ventana.Label1->isVisible());
+    QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
+    EXPECT_EQ(ventana.LblProceso->text(), QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS"));
+    EXPECT_FALSE(ventana.Label1->isVisible());
+
+    QLineEdit *codigo = ventana.txtFields[Form::kCodigo];
+    QTest::mouseClick(codigo, Qt::LeftButton);
+    codigo->selectAll();
+    QTest::keyClicks(codigo, QStringLiteral("7790000000000"));
+    QTest::keyClick(codigo, Qt::Key_Return);
+    EXPECT_TRUE(ventana.Label1->isVisible());
+}
+
 IMAESTROS_DATABASE_TESTS(ArticleWindow);
 
 } // namespace
