@@ -69,6 +69,13 @@ void frmAcceso::disponer()
     framAcceso = new QGroupBox(this);
     framAcceso->setObjectName(QStringLiteral("framAcceso"));
     auto *form = new QFormLayout(framAcceso);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // Room for a file path or a server with its instance; a longer one scrolls in its box
+    // and shows whole in the tooltip.
+    const int letra = fontMetrics().averageCharWidth();
+    TxtDbName->setMinimumWidth(40 * letra);
+    TxtServidor->setMinimumWidth(30 * letra);
+    lstBases->setMinimumWidth(22 * letra);
     form->addRow(QStringLiteral("Plataforma"), CboPlataformaDB);
     form->addRow(QStringLiteral("Servidor"), TxtServidor);
     form->addRow(QStringLiteral("Puerto"), TxtPuerto);
@@ -86,8 +93,8 @@ void frmAcceso::disponer()
     left->addWidget(Label1);
     left->addWidget(lstBases);
     auto *top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(framAcceso, 1);
+    top->addLayout(left, 2);
+    top->addWidget(framAcceso, 3);
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addLayout(buttons);
@@ -109,6 +116,8 @@ void frmAcceso::conectar()
     });
     connect(CboPlataformaDB, &QComboBox::currentIndexChanged, this, &frmAcceso::plataformaCambiada);
     connect(cmdBuscarArchivo, &QToolButton::clicked, this, &frmAcceso::buscarArchivo);
+    for (QLineEdit *caja : {TxtDbName, TxtServidor})
+        connect(caja, &QLineEdit::textChanged, caja, &QLineEdit::setToolTip);
 }
 
 void frmAcceso::instalar()
@@ -165,7 +174,7 @@ void frmAcceso::desdeLogica()
 
 void frmAcceso::refrescarLista()
 {
-    m_modelo->setStringList(m_logica.lstBases());
+    m_modelo->setStringList(m_logica.nombresVisibles());
     if (m_logica.listIndex() >= 0)
         lstBases->setCurrentIndex(m_modelo->index(m_logica.listIndex()));
 }
