@@ -63,10 +63,7 @@ QApplication &app()
 }
 
 // How much of the screen the operator sees: its free area less a window manager's frame.
-QSize lugarParaVentana(const QWidget &ventana)
-{
-    return ventana.screen()->availableGeometry().size() - QSize(10, 40);
-}
+QSize lugarParaVentana(const QWidget &ventana) { return ventana.screen()->availableGeometry().size() - QSize(10, 40); }
 
 bool dentroDe(const QWidget &formulario, const QWidget *control)
 {
@@ -106,7 +103,8 @@ TEST_P(FormularioEnPantalla, TheFormFitsTheScreenWithEveryCommandAndTheLogInSigh
     EXPECT_LE(form.height(), lugar.height());
     EXPECT_TRUE(pantalla.contains(form.geometry()));
     for (QAction *accion : form.UtilNet1->toolBar()->actions())
-        EXPECT_TRUE(dentroDe(form, form.UtilNet1->toolBar()->widgetForAction(accion))) << accion->toolTip().toStdString();
+        EXPECT_TRUE(dentroDe(form, form.UtilNet1->toolBar()->widgetForAction(accion)))
+            << accion->toolTip().toStdString();
     // Nothing to scroll: the status line and the list of tables are in sight.
     QScrollArea *area = contenido(form);
     ASSERT_NE(area, nullptr);
@@ -128,7 +126,8 @@ TEST_P(FormularioEnPantalla, ASmallerFormScrollsBelowItsToolbar)
     QTest::qWait(0);
     EXPECT_EQ(form.height(), form.UtilNet1->height() + 120);
     for (QAction *accion : form.UtilNet1->toolBar()->actions())
-        EXPECT_TRUE(dentroDe(form, form.UtilNet1->toolBar()->widgetForAction(accion))) << accion->toolTip().toStdString();
+        EXPECT_TRUE(dentroDe(form, form.UtilNet1->toolBar()->widgetForAction(accion)))
+            << accion->toolTip().toStdString();
     QScrollArea *area = contenido(form);
     ASSERT_NE(area, nullptr);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
