@@ -426,5 +426,9 @@ void FrmAccesoLogic::asignar(const DB_Dll::DatosAcceso &datos)
     TxtServidor = servidorVisible(datos.servidor);
     TxtUserId = datos.usuario;
     TxtUserPassword = datos.password;
-    CboPlataformaDB = datos.plataforma != 0 ? datos.plataforma : indicePlataforma(DB_Dll::plataformaDe(datos.servidor));
+    // Without a server the platform of the selected record stays.
+    if (datos.plataforma != 0)
+        CboPlataformaDB = datos.plataforma;
+    else if (!datos.servidor.trimmed().isEmpty())
+        CboPlataformaDB = indicePlataforma(DB_Dll::plataformaDe(datos.servidor));
 }

@@ -60,8 +60,9 @@ public:
     // The values the caller reads back after Aceptar.
     DB_Dll::DatosAcceso datos() const;
     // The caller's values; a server with the mark of an engine ("#", "!", "%") chooses
-    // that engine when the caller names none, and the server box shows it without the
-    // mark of an embedded or PostgreSQL engine (the platform carries it).
+    // that engine when the caller names none (an empty one keeps the platform shown), and
+    // the server box shows it without the mark of an embedded or PostgreSQL engine (the
+    // platform carries it).
     void asignar(const DB_Dll::DatosAcceso &datos);
 
 private:

@@ -16,6 +16,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The registered names, each whole in its tooltip: a file path is longer than the list.
+class NombresConAyuda : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
+
+} // namespace
+
 frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Control de Acceso"));
@@ -54,7 +68,7 @@ void frmAcceso::construirLista()
     lstBases = new QListView(this);
     lstBases->setObjectName(QStringLiteral("lstBases"));
     lstBases->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_modelo = new QStringListModel(this);
+    m_modelo = new NombresConAyuda(this);
     lstBases->setModel(m_modelo);
 
     bcAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
@@ -75,7 +89,7 @@ void frmAcceso::disponer()
     const int letra = fontMetrics().averageCharWidth();
     TxtDbName->setMinimumWidth(40 * letra);
     TxtServidor->setMinimumWidth(30 * letra);
-    lstBases->setMinimumWidth(22 * letra);
+    lstBases->setMinimumWidth(30 * letra);
     form->addRow(QStringLiteral("Plataforma"), CboPlataformaDB);
     form->addRow(QStringLiteral("Servidor"), TxtServidor);
     form->addRow(QStringLiteral("Puerto"), TxtPuerto);

@@ -492,6 +492,10 @@ TEST_F(FormTest, DialogFitsSmallScreensAndHoldsAPath)
     EXPECT_GE(form.TxtDbName->width(), 40 * form.TxtDbName->fontMetrics().averageCharWidth());
     EXPECT_EQ(form.TxtDbName->toolTip(), QStringLiteral("/home/operador/datos/sucursal-norte/suite.db"))
         << "a longer path shows whole in the tooltip";
+    // A name longer than the list shows whole in its tooltip.
+    const QModelIndex name = form.lstBases->model()->index(0, 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("/home/operador/datos/sucursal-norte/suite.db / !"));
+    EXPECT_EQ(name.data(Qt::ToolTipRole), name.data());
 }
 
 } // namespace
