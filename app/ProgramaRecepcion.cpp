@@ -58,7 +58,7 @@ int formularioRecepcion()
     FrmRecepcionIMaestros form(gDB());
     form.logica().setMostrarErrores([](const QString &ruta) { ModGlobal::AbrirDocumento(ruta, true); });
     // The road from another company's database drives this program's sending form.
-    envio::registrarParaRecepcion();
+    envio::registrarParaRecepcion(&form);
     form.cargar();
     form.show();
     const int status = QApplication::exec();

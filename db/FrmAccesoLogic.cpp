@@ -53,6 +53,32 @@ bool servidorCompleto(const QString &servidor)
     return p == Plataforma::SQLite || p == Plataforma::PostgreSQL;
 }
 
+// The server as its box shows it: SQLite and PostgreSQL without their mark, which the
+// platform box stands for.
+QString servidorVisible(const QString &servidor)
+{
+    if (!servidorCompleto(servidor))
+        return servidor;
+    return servidor.trimmed().mid(1).trimmed();
+}
+
+// The name the list shows for a record: a name formed by the dialog ("<DATABASE> /
+// <SERVER>", upper-cased) is shown with the record's own database and server, as typed;
+// any other name as it stands.
+QString nombreVisible(const LBM_Common::RegistroBase &r)
+{
+    QString servidor = r.servidor.trimmed();
+    servidor = servidor.left(servidor.indexOf(QLatin1Char(':')));
+    // An Oracle record's server carries "#", which the name formed from the box lacks.
+    const QString sinMarca = servidor.startsWith(QLatin1Char('#')) ? servidor.mid(1) : servidor;
+    for (const QString &candidato : {servidor, sinMarca}) {
+        const QString tipeado = r.baseDatos.trimmed() + QStringLiteral(" / ") + candidato;
+        if (tipeado.compare(r.nombre.trimmed(), Qt::CaseInsensitive) == 0)
+            return tipeado;
+    }
+    return r.nombre;
+}
+
 // VB's Str: a leading blank for a number that is not negative.
 QString vbStr(long number) { return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number); }
 
@@ -97,6 +123,7 @@ void FrmAccesoLogic::llenarlist()
 {
     const QString ruta = LBM_Common::rutaBasesPorDefecto();
     m_lista.clear();
+    m_visibles.clear();
     m_indice = -1;
     if (!QFileInfo::exists(ruta))
         return;
@@ -104,8 +131,10 @@ void FrmAccesoLogic::llenarlist()
         platform::Result<QList<LBM_Common::RegistroBase>> registros = LBM_Common::leerRegistros(ruta);
         if (registros) {
             for (const LBM_Common::RegistroBase &r : registros.value()) {
-                if (!r.nombre.trimmed().isEmpty())
-                    m_lista << r.nombre;
+                if (r.nombre.trimmed().isEmpty())
+                    continue;
+                m_lista << r.nombre;
+                m_visibles << nombreVisible(r);
             }
             break;
         }
@@ -164,7 +193,7 @@ void FrmAccesoLogic::AsignarDatosBase()
         servidor = servidor.toUpper().trimmed();
         servidor = servidor.left(servidor.indexOf(QLatin1Char(':')));
     }
-    TxtServidor = servidor;
+    TxtServidor = servidorVisible(servidor);
     TxtUserId.clear();
     TxtUserPassword.clear();
     TxtDbName = m_baseDatos;
@@ -238,8 +267,26 @@ FrmAccesoLogic::Registro FrmAccesoLogic::CmdRegistrar()
     const bool registrada = registrar(clave, servidor);
     registrarOdbc();
     cerrarSinError(gDB().gCnn);
+    const QString usuario = TxtUserId;
+    const QString password = TxtUserPassword;
     llenarlist();
-    return registrada ? Registro::Registrado : Registro::Fallo;
+    if (!registrada)
+        return Registro::Fallo;
+    seleccionarRegistrada(clave, usuario, password);
+    platform::msgBox(QStringLiteral("Se registró la conexión ") + m_visibles.value(m_indice, clave),
+                     platform::vbInformation, QStringLiteral("Atencion"));
+    return Registro::Registrado;
+}
+
+// The list shows the connection just registered, with the user and password the test used.
+void FrmAccesoLogic::seleccionarRegistrada(const QString &clave, const QString &usuario, const QString &password)
+{
+    const qsizetype indice = m_lista.lastIndexOf(clave);
+    if (indice < 0)
+        return;
+    seleccionar(int(indice));
+    TxtUserId = usuario;
+    TxtUserPassword = password;
 }
 
 // The fallback of a failed test: the main connection object opens with the boxes' values
@@ -376,8 +423,12 @@ DB_Dll::DatosAcceso FrmAccesoLogic::datos() const
 void FrmAccesoLogic::asignar(const DB_Dll::DatosAcceso &datos)
 {
     TxtDbName = datos.dbName;
-    TxtServidor = datos.servidor;
+    TxtServidor = servidorVisible(datos.servidor);
     TxtUserId = datos.usuario;
     TxtUserPassword = datos.password;
-    CboPlataformaDB = 0;
+    // Without a server the platform of the selected record stays.
+    if (datos.plataforma != 0)
+        CboPlataformaDB = datos.plataforma;
+    else if (!datos.servidor.trimmed().isEmpty())
+        CboPlataformaDB = indicePlataforma(DB_Dll::plataformaDe(datos.servidor));
 }

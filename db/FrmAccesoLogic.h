@@ -29,8 +29,11 @@ public:
     int CboPlataformaDB = 0;
     bool Aceptar = false;
 
-    // The registered names and the selected one (-1: none).
+    // The registered names as stored and the selected one (-1: none).
     const QStringList &lstBases() const { return m_lista; }
+    // The same names as the list shows them: a name the dialog formed (upper-cased) is
+    // shown with the database and server as the record holds them, as they were typed.
+    const QStringList &nombresVisibles() const { return m_visibles; }
     int listIndex() const { return m_indice; }
 
     // Form_Load: fills the list (selecting its first entry fills the boxes).
@@ -56,6 +59,10 @@ public:
 
     // The values the caller reads back after Aceptar.
     DB_Dll::DatosAcceso datos() const;
+    // The caller's values; a server with the mark of an engine ("#", "!", "%") chooses
+    // that engine when the caller names none (an empty one keeps the platform shown), and
+    // the server box shows it without the mark of an embedded or PostgreSQL engine (the
+    // platform carries it).
     void asignar(const DB_Dll::DatosAcceso &datos);
 
 private:
@@ -64,7 +71,10 @@ private:
     bool registrar(const QString &clave, const QString &servidor);
     void registrarOdbc();
 
+    void seleccionarRegistrada(const QString &clave, const QString &usuario, const QString &password);
+
     QStringList m_lista;
+    QStringList m_visibles;
     int m_indice = -1;
     QString m_servidor;
     QString m_baseDatos;

@@ -30,6 +30,22 @@ const UtilNetButton *buttonById(int id)
     return nullptr;
 }
 
+QString keyName(int vbKey)
+{
+    if (vbKey == 27)
+        return QStringLiteral("Esc");
+    if (vbKey >= 112 && vbKey <= 135)
+        return QLatin1Char('F') + QString::number(vbKey - 111);
+    return QString();
+}
+
+QString toolTipOf(const UtilNetButton &button)
+{
+    const QString caption = button.caption.toString().trimmed();
+    const QString key = keyName(button.vbKey);
+    return key.isEmpty() ? caption : caption + QStringLiteral(" (") + key + QLatin1Char(')');
+}
+
 const UtilNetButton &buttonOf(Boton boton)
 {
     for (const UtilNetButton &button : kButtons) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -32,5 +33,9 @@ const std::array<UtilNetButton, kButtonCount> &utilNetButtons();
 const UtilNetButton *buttonById(int id);
 // The button of this command.
 const UtilNetButton &buttonOf(Boton boton);
+// The name of a VB key code as the operator reads it on a tooltip ("F2", "Esc").
+QString keyName(int vbKey);
+// The button's tooltip: its caption and the key that runs it, "Grabar (F2)".
+QString toolTipOf(const UtilNetButton &button);
 
 } // namespace toolbar

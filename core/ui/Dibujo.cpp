@@ -40,13 +40,24 @@ void DibujarProgreso(QLabel *cuadro, double porcentaje, std::int32_t color, cons
         return;
     const double value = std::clamp(porcentaje, 0.0, 100.0);
     const QSize size = cuadro->size().expandedTo(QSize(1, 1));
-    QPixmap picture(size);
+    // Drawn at the screen's pixel density, so that the text stays sharp on a scaled screen.
+    const qreal ratio = cuadro->devicePixelRatioF();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(cuadro->palette().color(QPalette::Base));
+    const QColor fill = fromVbColour(color);
+    const QRect filled(0, 0, int(size.width() * value / 100.0), size.height());
+    const QString text = leyenda + QLatin1Char(' ') + QString::number(qRound(porcentaje)) + QLatin1Char('%');
     QPainter painter(&picture);
-    painter.fillRect(QRect(0, 0, int(size.width() * value / 100.0), size.height()), fromVbColour(color));
+    painter.fillRect(filled, fill);
+    // The text reads on both parts: over the bar in white or black, whichever the bar's colour
+    // leaves readable, over the rest in the box's own text colour.
+    painter.setClipRect(QRect(filled.right() + 1, 0, size.width(), size.height()));
     painter.setPen(cuadro->palette().color(QPalette::Text));
-    painter.drawText(picture.rect(), Qt::AlignCenter,
-                     leyenda + QLatin1Char(' ') + QString::number(qRound(porcentaje)) + QLatin1Char('%'));
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+    painter.setClipRect(filled);
+    painter.setPen(qGray(fill.rgb()) < 128 ? Qt::white : Qt::black);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
     painter.end();
     cuadro->setPixmap(picture);
 }

@@ -16,6 +16,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The registered names, each whole in its tooltip: a file path is longer than the list.
+class NombresConAyuda : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
+
+} // namespace
+
 frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Control de Acceso"));
@@ -54,7 +68,7 @@ void frmAcceso::construirLista()
     lstBases = new QListView(this);
     lstBases->setObjectName(QStringLiteral("lstBases"));
     lstBases->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_modelo = new QStringListModel(this);
+    m_modelo = new NombresConAyuda(this);
     lstBases->setModel(m_modelo);
 
     bcAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
@@ -69,6 +83,13 @@ void frmAcceso::disponer()
     framAcceso = new QGroupBox(this);
     framAcceso->setObjectName(QStringLiteral("framAcceso"));
     auto *form = new QFormLayout(framAcceso);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // Room for a file path or a server with its instance; a longer one scrolls in its box
+    // and shows whole in the tooltip.
+    const int letra = fontMetrics().averageCharWidth();
+    TxtDbName->setMinimumWidth(40 * letra);
+    TxtServidor->setMinimumWidth(30 * letra);
+    lstBases->setMinimumWidth(30 * letra);
     form->addRow(QStringLiteral("Plataforma"), CboPlataformaDB);
     form->addRow(QStringLiteral("Servidor"), TxtServidor);
     form->addRow(QStringLiteral("Puerto"), TxtPuerto);
@@ -86,8 +107,8 @@ void frmAcceso::disponer()
     left->addWidget(Label1);
     left->addWidget(lstBases);
     auto *top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addWidget(framAcceso, 1);
+    top->addLayout(left, 2);
+    top->addWidget(framAcceso, 3);
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addLayout(buttons);
@@ -109,6 +130,8 @@ void frmAcceso::conectar()
     });
     connect(CboPlataformaDB, &QComboBox::currentIndexChanged, this, &frmAcceso::plataformaCambiada);
     connect(cmdBuscarArchivo, &QToolButton::clicked, this, &frmAcceso::buscarArchivo);
+    for (QLineEdit *caja : {TxtDbName, TxtServidor})
+        connect(caja, &QLineEdit::textChanged, caja, &QLineEdit::setToolTip);
 }
 
 void frmAcceso::instalar()
@@ -165,7 +188,7 @@ void frmAcceso::desdeLogica()
 
 void frmAcceso::refrescarLista()
 {
-    m_modelo->setStringList(m_logica.lstBases());
+    m_modelo->setStringList(m_logica.nombresVisibles());
     if (m_logica.listIndex() >= 0)
         lstBases->setCurrentIndex(m_modelo->index(m_logica.listIndex()));
 }

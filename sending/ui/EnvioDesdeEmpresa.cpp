@@ -6,7 +6,9 @@
 
 #include "core/Acceso.h"
 #include "platform/suite/Funciones.h"
+#include "platform/ui/widgets/ControlesVisuales.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -81,6 +83,16 @@ bool grabarYEsperar(FrmEnvioIMaestros &f)
 
 } // namespace
 
+void centrarSobre(QWidget &formulario, const QWidget *llamador)
+{
+    if (!llamador || !llamador->isVisible() || llamador == &formulario)
+        return;
+    QRect marco = formulario.frameGeometry();
+    marco.moveCenter(llamador->frameGeometry().center());
+    formulario.move(marco.topLeft()); // a window's position is its frame's
+    platform::controles::AjustarFormulario(&formulario, false);
+}
+
 FrmEnvioIMaestros *formularioDeEnvio() { return formulario().get(); }
 
 void liberarFormularioDeEnvio() { formulario().reset(); }
@@ -103,6 +115,7 @@ EntregaEnvio EnviarDesdeEmpresa(const PedidoEnvio &pedido)
         (void)ModGlobal::RegistrarEgreso();
     });
     llenar(f, pedido);
+    centrarSobre(f, pedido.llamador ? pedido.llamador : QApplication::activeWindow());
     f.show();
     EntregaEnvio entrega;
     entrega.hecho = grabarYEsperar(f);

@@ -5,6 +5,7 @@
 #include <functional>
 
 class FrmEnvioIMaestros;
+class QWidget;
 
 // The sending form's part of the reception from another company's database. The reception
 // form has connected the shared DB_Dll to the company's database; this drives the sending
@@ -20,6 +21,9 @@ struct PedidoEnvio {
     // Reopens the run's own connection; the sending form calls it when the operator closes
     // it during the road, so that the program ends on its own database.
     std::function<void()> restaurarConexion;
+    // The form that waits for the package: the sending form opens centred over it (over the
+    // active window when none is given).
+    QWidget *llamador = nullptr;
 };
 
 struct EntregaEnvio {
@@ -34,6 +38,9 @@ struct EntregaEnvio {
 // Afterwards the company's access row has its exit time (written on the company's
 // database), and the run's own settings and access row are back in the global settings.
 EntregaEnvio EnviarDesdeEmpresa(const PedidoEnvio &pedido);
+
+// Places `formulario` centred over `llamador`, within the screen's free area.
+void centrarSobre(QWidget &formulario, const QWidget *llamador);
 
 // The form of the road, once loaded; nullptr before.
 FrmEnvioIMaestros *formularioDeEnvio();

@@ -7,7 +7,7 @@
 
 namespace envio {
 
-EnvioParaRecepcion::EnvioParaRecepcion() : m_propia(gDB().ajustesDeConexion()) {}
+EnvioParaRecepcion::EnvioParaRecepcion(QWidget *llamador) : m_propia(gDB().ajustesDeConexion()), m_llamador(llamador) {}
 
 platform::Result<QString> EnvioParaRecepcion::enviar(const recepcion::PedidoEnvio &pedido)
 {
@@ -18,6 +18,7 @@ platform::Result<QString> EnvioParaRecepcion::enviar(const recepcion::PedidoEnvi
     p.movimientos = pedido.movimientos;
     p.precios = pedido.precios;
     p.restaurarConexion = [this] { gDB().reabrirCon(m_propia); };
+    p.llamador = m_llamador;
     const EntregaEnvio entrega = EnviarDesdeEmpresa(p);
     if (entrega.hecho)
         return entrega.archivo;
@@ -37,9 +38,10 @@ void EnvioParaRecepcion::interrumpir()
         f->logica().interrumpir();
 }
 
-void registrarParaRecepcion()
+void registrarParaRecepcion(QWidget *llamador)
 {
-    recepcion::registrarEnvio([] { return std::make_unique<EnvioParaRecepcion>(); });
+    QPointer<QWidget> formulario(llamador);
+    recepcion::registrarEnvio([formulario] { return std::make_unique<EnvioParaRecepcion>(formulario); });
 }
 
 } // namespace envio

@@ -15,16 +15,22 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using envio::FormularioEnvio;
 
@@ -71,6 +77,24 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget *parent)
     });
     m_logica->setAlCambiarCorrida([this] { refrescar(); });
     crearControles();
+    dimensionar();
+}
+
+// The whole form when the screen has room for it; otherwise as much as fits, and the part
+// below the toolbar scrolls.
+void FrmEnvioIMaestros::dimensionar()
+{
+    const QMargins margenes = layout()->contentsMargins();
+    const QSize hoja = m_contenido->widget()->sizeHint();
+    QSize deseado(std::max(UtilNet1->sizeHint().width(), hoja.width()) + margenes.left() + margenes.right(),
+                  UtilNet1->sizeHint().height() + layout()->spacing() + hoja.height() + margenes.top()
+                      + margenes.bottom());
+    if (const QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        // The window manager's frame is not known before the first show: a title bar's room.
+        const int titulo = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * fontMetrics().height();
+        deseado = deseado.boundedTo(pantalla->availableGeometry().size() - QSize(16, titulo));
+    }
+    resize(deseado);
 }
 
 FrmEnvioIMaestros::~FrmEnvioIMaestros() = default;
@@ -80,22 +104,37 @@ void FrmEnvioIMaestros::crearControles()
     UtilNet1 = new toolbar::UtilNet(this);
     UtilNet1->setObjectName(QStringLiteral("UtilNet1"));
     connect(UtilNet1, &toolbar::UtilNet::click, this, &FrmEnvioIMaestros::UtilNet1_click);
-    lblActualizando = new QLabel(QStringLiteral("..."), this);
+    // Below the toolbar the form scrolls when the screen is too small for it, so that the
+    // commands stay in reach.
+    m_contenido = new QScrollArea(this);
+    m_contenido->setObjectName(QStringLiteral("contenido"));
+    m_contenido->setFrameShape(QFrame::NoFrame);
+    m_contenido->setWidgetResizable(true);
+    auto *hoja = new QWidget(m_contenido);
+    lblActualizando = new QLabel(QStringLiteral("..."), hoja);
     lblActualizando->setObjectName(QStringLiteral("lblActualizando"));
-    pbexportar = new QLabel(this);
+    pbexportar = new QLabel(hoja);
     pbexportar->setObjectName(QStringLiteral("pbexportar"));
-    pbexportar->setMinimumHeight(20);
-    txtLog = new QPlainTextEdit(this);
+    // The drawing follows the box's width: its picture never holds the form wide.
+    pbexportar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pbexportar->setFixedHeight(fontMetrics().height() + 6);
+    pbexportar->installEventFilter(this);
+    txtLog = new QPlainTextEdit(hoja);
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setReadOnly(true);
+    txtLog->setMinimumHeight(fontMetrics().lineSpacing() * 4);
 
+    auto *contenido = new QVBoxLayout(hoja);
+    contenido->setContentsMargins(0, 0, 0, 0);
+    contenido->addWidget(crearMarcoNumero());
+    contenido->addWidget(crearMarcoDestino());
+    contenido->addWidget(lblActualizando);
+    contenido->addWidget(pbexportar);
+    contenido->addWidget(txtLog, 1);
+    m_contenido->setWidget(hoja);
     auto *diseno = new QVBoxLayout(this);
     diseno->addWidget(UtilNet1);
-    diseno->addWidget(crearMarcoNumero());
-    diseno->addWidget(crearMarcoDestino());
-    diseno->addWidget(lblActualizando);
-    diseno->addWidget(pbexportar);
-    diseno->addWidget(txtLog);
+    diseno->addWidget(m_contenido, 1);
     for (size_t i = 0; i < txtFields.size(); ++i) {
         txtFields[i]->setProperty("indice", int(i));
         txtFields[i]->installEventFilter(this);
@@ -125,6 +164,8 @@ QWidget *FrmEnvioIMaestros::crearMarcoNumero()
     return Frame1;
 }
 
+// The options on the left, the drive and the folder tree on the right (as tall as the
+// options), the package's location below both.
 QWidget *FrmEnvioIMaestros::crearMarcoDestino()
 {
     Frame2 = new QGroupBox(QStringLiteral("Destino del Archivo generado "), this);
@@ -138,6 +179,9 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     chkMail = new QCheckBox(QStringLiteral("Enviar Correo Electrónico (E-Mail)"), Frame2);
     ChkMovimientos = new QCheckBox(QStringLiteral("&Retransmitir "), Frame2);
     Drive1 = new QComboBox(Frame2);
+    // A long mount point widens the open list, not the form.
+    Drive1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Drive1->setMinimumContentsLength(12);
     for (const QStorageInfo &volumen : QStorageInfo::mountedVolumes())
         Drive1->addItem(volumen.rootPath());
     m_carpetas = new QFileSystemModel(this);
@@ -145,8 +189,11 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     m_carpetas->setRootPath(QStringLiteral("/"));
     Dir1 = new QTreeView(Frame2);
     Dir1->setModel(m_carpetas);
+    Dir1->setHeaderHidden(true);
     for (int c = 1; c < m_carpetas->columnCount(); ++c)
         Dir1->hideColumn(c);
+    Dir1->setMinimumHeight(fontMetrics().lineSpacing() * 7);
+    Dir1->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     g->addWidget(new QLabel(QStringLiteral("Lista a Transmitir:"), Frame2), 0, 0);
     g->addWidget(txtFields[3], 0, 1);
     g->addWidget(ChkListas, 1, 0, 1, 2);
@@ -154,10 +201,12 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     g->addWidget(ChkMaestros, 3, 0, 1, 2);
     g->addWidget(ChkMovimientos, 4, 0, 1, 2);
     g->addWidget(chkMail, 5, 0, 1, 2);
-    g->addWidget(txtFields[2], 6, 0, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Dispositivo de Almacenamiento:"), Frame2), 7, 0);
-    g->addWidget(Drive1, 7, 1);
-    g->addWidget(Dir1, 8, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Dispositivo de Almacenamiento:"), Frame2), 0, 2);
+    g->addWidget(Drive1, 0, 3);
+    g->addWidget(Dir1, 1, 2, 5, 2);
+    g->addWidget(txtFields[2], 6, 0, 1, 4);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(5, 1);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &FrmEnvioIMaestros::Dir1_Change);
     // The folders are read in the background: the package folder is shown once its branch is.
     connect(m_carpetas, &QFileSystemModel::directoryLoaded, this, [this] {
@@ -316,6 +365,9 @@ void FrmEnvioIMaestros::confirmarCaja(int caja)
 
 bool FrmEnvioIMaestros::eventFilter(QObject *objeto, QEvent *event)
 {
+    // The bar is drawn again at its new width.
+    if (objeto == pbexportar && event->type() == QEvent::Resize && m_porcentaje >= 0)
+        ModGlobal::DibujarProgreso(pbexportar, m_porcentaje, 0xFF0000, QString());
     auto *caja = qobject_cast<QLineEdit *>(objeto);
     const int indice = caja ? caja->property("indice").toInt() : -1;
     if (indice < 0)
@@ -425,6 +477,7 @@ void FrmEnvioIMaestros::actualizando(const QString &texto) { lblActualizando->se
 
 void FrmEnvioIMaestros::avance(double porcentaje)
 {
+    m_porcentaje = porcentaje;
     ModGlobal::DibujarProgreso(pbexportar, porcentaje, 0xFF0000, QString());
 }
 

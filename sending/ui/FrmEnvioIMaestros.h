@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QTreeView;
 
 namespace toolbar {
@@ -100,6 +101,7 @@ private:
     void atender() override;
 
     void crearControles();
+    void dimensionar();
     QWidget *crearMarcoNumero();
     QWidget *crearMarcoDestino();
     void leer();
@@ -112,6 +114,8 @@ private:
 
     std::unique_ptr<envio::FormularioEnvio> m_logica;
     QFileSystemModel *m_carpetas = nullptr;
+    QScrollArea *m_contenido = nullptr; // everything below the toolbar
+    double m_porcentaje = -1;           // the bar's last drawing; none yet
     bool m_refrescando = false;
     bool m_cerrando = false;
     std::function<void()> m_alTerminar;

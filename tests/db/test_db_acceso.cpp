@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -89,15 +90,20 @@ TEST_F(AccesoTest, RegistersATestedConnectionAndListsIt)
     logic.TxtUserId = QStringLiteral(" ana ");
     logic.TxtUserPassword = QStringLiteral("clave");
     logic.CboPlataformaDB = 2;
+    m_operator->expect(QStringLiteral("Se registró la conexión ") + path + QStringLiteral(" / !"), platform::vbOK);
     EXPECT_EQ(logic.CmdRegistrar(), FrmAccesoLogic::Registro::Registrado);
     const QString key = path.toUpper() + QStringLiteral(" / !");
     EXPECT_EQ(basesBytes(),
               platform::textfile::encode1252(key + QLatin1Char(',') + path + QStringLiteral(",ana,")
                                              + enc(QStringLiteral("clave")) + QStringLiteral(",!\r\n")));
-    EXPECT_EQ(logic.lstBases(), QStringList{key});
+    EXPECT_EQ(logic.lstBases(), QStringList{key}) << "the name is stored as the key, upper-cased";
+    EXPECT_EQ(logic.nombresVisibles(), QStringList{path + QStringLiteral(" / !")}) << "and shown as typed";
     EXPECT_EQ(logic.listIndex(), 0);
+    EXPECT_EQ(logic.TxtUserId, QStringLiteral("ana")) << "the registered connection stays in the boxes";
+    EXPECT_EQ(logic.TxtUserPassword, QStringLiteral("clave"));
     EXPECT_EQ(gDB().gCnn.State(), ado::adStateClosed) << "the test connection is closed again";
-    EXPECT_TRUE(m_operator->asked().isEmpty());
+    ASSERT_EQ(m_operator->asked().size(), 1);
+    EXPECT_EQ(m_operator->asked().at(0).style, platform::vbInformation);
 
     // The same connection again is refused and nothing is written.
     logic.TxtDbName = path;
@@ -105,8 +111,8 @@ TEST_F(AccesoTest, RegistersATestedConnectionAndListsIt)
     const QByteArray before = basesBytes();
     m_operator->expect(QStringLiteral("La conexion que intenta registrar ya existe "), platform::vbOK);
     EXPECT_EQ(logic.CmdRegistrar(), FrmAccesoLogic::Registro::YaExiste);
-    EXPECT_EQ(m_operator->asked().at(0).title, QStringLiteral("Atencion"));
-    EXPECT_EQ(m_operator->asked().at(0).style, platform::vbInformation);
+    EXPECT_EQ(m_operator->asked().at(1).title, QStringLiteral("Atencion"));
+    EXPECT_EQ(m_operator->asked().at(1).style, platform::vbInformation);
     EXPECT_EQ(basesBytes(), before);
 }
 
@@ -199,6 +205,10 @@ TEST_F(AccesoTest, ListShowsTheRecordsAndSelectionFillsTheBoxes)
     EXPECT_EQ(
         logic.lstBases(),
         (QStringList{QStringLiteral("VENTAS / SRV01"), QStringLiteral("PG / %PGHOST"), QStringLiteral("SIN PUERTO")}));
+    // A name the dialog formed shows its record's database and server as typed; others as stored.
+    EXPECT_EQ(
+        logic.nombresVisibles(),
+        (QStringList{QStringLiteral("VENTAS / srv01"), QStringLiteral("PG / %PGHOST"), QStringLiteral("SIN PUERTO")}));
     EXPECT_EQ(logic.listIndex(), 0);
     EXPECT_EQ(logic.TxtServidor, QStringLiteral("SRV01"));
     EXPECT_EQ(logic.TxtPuerto, QStringLiteral("1500"));
@@ -207,8 +217,10 @@ TEST_F(AccesoTest, ListShowsTheRecordsAndSelectionFillsTheBoxes)
     EXPECT_EQ(logic.TxtUserPassword, QString());
     EXPECT_EQ(logic.CboPlataformaDB, 0);
     logic.seleccionar(1);
-    EXPECT_EQ(logic.TxtServidor, QStringLiteral("%pghost:54329"));
+    EXPECT_EQ(logic.TxtServidor, QStringLiteral("pghost:54329")) << "the platform box stands for the mark";
     EXPECT_EQ(logic.CboPlataformaDB, 3);
+    EXPECT_EQ(logic.datos().servidor, QStringLiteral("pghost:54329"));
+    EXPECT_EQ(DB_Dll::marcaServidor(logic.datos().servidor, logic.datos().plataforma), QStringLiteral("%pghost:54329"));
     logic.seleccionar(2);
     EXPECT_EQ(logic.TxtServidor, QStringLiteral("srv02"));
     EXPECT_EQ(logic.TxtPuerto, QStringLiteral("1500")) << "a record without port leaves the port box";
@@ -357,10 +369,12 @@ TEST_F(FormTest, RegistrarButtonWritesAndListsTheConnection)
     form.CboPlataformaDB->setCurrentIndex(2);
     form.TxtDbName->setText(path);
     form.TxtUserId->setText(QStringLiteral("ana"));
+    m_operator->expect(QStringLiteral("Se registró la conexión ") + path + QStringLiteral(" / !"), platform::vbOK);
     form.CmdRegistrar->click();
     const QString key = path.toUpper() + QStringLiteral(" / !");
     ASSERT_EQ(form.lstBases->model()->rowCount(), 1);
-    EXPECT_EQ(form.lstBases->model()->index(0, 0).data().toString(), key);
+    EXPECT_EQ(form.lstBases->model()->index(0, 0).data().toString(), path + QStringLiteral(" / !"))
+        << "shown as typed, stored upper-cased";
     EXPECT_EQ(form.lstBases->currentIndex().row(), 0);
     EXPECT_EQ(form.TxtDbName->text(), path) << "the new record is shown";
     EXPECT_TRUE(basesBytes().startsWith(platform::textfile::encode1252(key + QLatin1Char(','))));
@@ -394,6 +408,94 @@ TEST_F(FormTest, OpenServerShowsTheDialogAndUsesItsAnswer)
     EXPECT_EQ(db.gServidor, QStringLiteral("!"));
     EXPECT_EQ(db.gUsuario, QStringLiteral("ana"));
     EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+}
+
+// A busy embedded database: Sí to the question opens the dialog on the embedded engine, the
+// file in the database box and no server; accepted once the file is free, it connects.
+TEST_F(FormTest, BusyEmbeddedDatabaseReopensTheDialogOnItsEngine)
+{
+    const QString path = sqliteFile(QStringLiteral("ocupada.sqlite"));
+    ado::Connection holder;
+    holder.Open(testsupport::sqliteConnectionString(path));
+    holder.Execute(QStringLiteral("CREATE TABLE T_LOCKED (ID INT)"));
+    holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    holder.Execute(QStringLiteral("INSERT INTO T_LOCKED VALUES (1)"));
+    frmAcceso::instalar();
+    bool shown = false;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<frmAcceso *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        clock.stop();
+        shown = true;
+        EXPECT_EQ(dialog->CboPlataformaDB->currentText(), QStringLiteral("SQLite"));
+        EXPECT_EQ(dialog->TxtServidor->text(), QString());
+        EXPECT_FALSE(dialog->TxtServidor->isEnabled());
+        EXPECT_EQ(dialog->TxtDbName->text(), path);
+        EXPECT_EQ(dialog->TxtUserId->text(), QStringLiteral("sa"));
+        holder.Execute(QStringLiteral("COMMIT"));
+        QTest::mouseClick(dialog->bcAceptar, Qt::LeftButton);
+    });
+    clock.start(10);
+    DB_Dll &db = gDB();
+    db.gServidor = QStringLiteral("!");
+    db.gDBName = path;
+    db.gUsuario = QStringLiteral("sa");
+    db.gCnn.setConnectionTimeout(1);
+    m_operator->expect(QStringLiteral("ocupada"), platform::vbYes);
+    db.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_operator->pending(), 0);
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gServidor, QStringLiteral("!"));
+    EXPECT_EQ(db.gCnn.State(), ado::adStateOpen);
+}
+
+// Other engines the caller's server names come in on their own platform too.
+TEST_F(FormTest, TheCallersServerChoosesThePlatform)
+{
+    struct Caso {
+        const char *servidor;
+        int plataforma;
+        const char *caja;
+    };
+    const Caso casos[] = {{"srv01", 0, "srv01"}, {"#xe", 1, "#xe"}, {"!", 2, ""}, {"%pghost:5433", 3, "pghost:5433"}};
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.servidor);
+        frmAcceso form;
+        form.cargar();
+        form.asignar({QStringLiteral("base"), QString::fromUtf8(caso.servidor), QStringLiteral("u"), QString(), 0});
+        EXPECT_EQ(form.CboPlataformaDB->currentIndex(), caso.plataforma);
+        EXPECT_EQ(form.TxtServidor->text(), QString::fromUtf8(caso.caja));
+        // Accepted unchanged, the caller gets its own server back.
+        const DB_Dll::DatosAcceso datos = form.datos();
+        EXPECT_EQ(DB_Dll::marcaServidor(datos.servidor, datos.plataforma), QString::fromUtf8(caso.servidor));
+    }
+}
+
+// The dialog fits a 1024x768 screen and the 853x600 that 1280x900 gives at scale 1.5, with
+// every button on it, and its database box holds a path of 40 letters.
+TEST_F(FormTest, DialogFitsSmallScreensAndHoldsAPath)
+{
+    writeBases({QStringLiteral("/HOME/OPERADOR/DATOS/SUCURSAL-NORTE/SUITE.DB / !,/home/operador/datos/sucursal-norte/"
+                               "suite.db,ana,x,!")});
+    frmAcceso form;
+    form.cargar();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_LE(form.width(), 853 - 16);
+    EXPECT_LE(form.height(), 600 - 40);
+    for (QPushButton *button : {form.bcAceptar, form.CmdRegistrar, form.bcCancelar, form.CmdLineaComando})
+        EXPECT_TRUE(form.rect().contains(QRect(button->mapTo(&form, QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
+    EXPECT_GE(form.TxtDbName->width(), 40 * form.TxtDbName->fontMetrics().averageCharWidth());
+    EXPECT_EQ(form.TxtDbName->toolTip(), QStringLiteral("/home/operador/datos/sucursal-norte/suite.db"))
+        << "a longer path shows whole in the tooltip";
+    // A name longer than the list shows whole in its tooltip.
+    const QModelIndex name = form.lstBases->model()->index(0, 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("/home/operador/datos/sucursal-norte/suite.db / !"));
+    EXPECT_EQ(name.data(Qt::ToolTipRole), name.data());
 }
 
 } // namespace

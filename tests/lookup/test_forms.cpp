@@ -120,6 +120,27 @@ TEST_P(LookupWindows, ListOpensOverItsCaller)
     EXPECT_LE(window.HScroll1->geometry().bottom(), window.Frame1->y());
 }
 
+// A list wider than the screen stays on it, frame included, with every button in the
+// window; its columns scroll.
+TEST_P(LookupWindows, AWideListStaysOnTheScreenWithItsButtons)
+{
+    Lib_FrmCons3Logic logic;
+    logic.SQL = QStringLiteral("SELECT * FROM V_MA_ARTICULOS");
+    ASSERT_TRUE(logic.Form_Load());
+    Lib_FrmCons3 window(logic);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    for (QPushButton *button : {window.CmdNuevo, window.CmdTodos, window.CmdAceptar, window.CmdCancelar}) {
+        const QRect place(button->mapTo(&window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window.rect().contains(place)) << button->text().toStdString();
+    }
+    EXPECT_GT(window.HScroll1->maximum(), 0);
+}
+
 TEST_P(LookupWindows, EnterInTheSearchBoxAcceptsTheSelectedRow)
 {
     Lib_FrmCons3Logic logic;

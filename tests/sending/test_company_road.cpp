@@ -34,11 +34,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -308,6 +310,38 @@ TEST_F(CaminoEmpresa, ClosingTheReceptionWindowDuringTheRoadStopsTheSendingFirst
     cadaBaseConLoSuyo();
 }
 
+// The company's sending form opens centred over the reception form that waits for it, not
+// at the screen's edge.
+TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
+{
+    FrmRecepcionIMaestros form(gDB());
+    envio::registrarParaRecepcion(&form);
+    form.cargar();
+    const QRect area = form.screen()->availableGeometry();
+    form.move(area.center() + QPoint(30, 10) - QPoint(form.width() / 2, form.height() / 2));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[1], QStringLiteral("Recepcionista"));
+    QTest::mouseClick(form.optDB, Qt::LeftButton);
+    QTest::keyClicks(form.CmbEmpresas->lineEdit(), QStringLiteral("EMPRESA2"));
+    QRect envio;
+    AlLlegar abierto([] { return envio::formularioDeEnvio() && envio::formularioDeEnvio()->isVisible(); },
+                     [&] { envio = envio::formularioDeEnvio()->frameGeometry(); });
+    m_operador->expect(QStringLiteral("Finalizado"), platform::vbOK);
+    QTest::mouseClick(form.UtilNet1->toolBar()->widgetForAction(form.UtilNet1->action(toolbar::Boton::Grabar)),
+                      Qt::LeftButton);
+    ASSERT_TRUE(abierto.hecho());
+    EXPECT_TRUE(area.contains(envio));
+    // Centred, give or take the window frame, which the form has only once shown.
+    const QPoint desvio = envio.center() - form.frameGeometry().center();
+    EXPECT_LE(std::abs(desvio.x()), 8) << "sending form at " << envio.x() << "," << envio.y() << " " << envio.width()
+                                       << "x" << envio.height();
+    EXPECT_LE(std::abs(desvio.y()), 8);
+    EXPECT_EQ(escalar(m_local, QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS")), QStringLiteral("3"));
+}
+
 // An operator service that, like a modal dialog, lets the event loop run while a question is
 // open, and notes how many sendings the company's database holds at that moment.
 class OperadorModal : public platform::ScriptedOperator {
@@ -355,6 +389,30 @@ TEST_F(CaminoEmpresa, TheCompanysIncompleteSendingIsAnsweredBeforeTheSendingStar
                                      "ANULADO = 1")),
               QStringLiteral("1"));
     EXPECT_EQ(escalar(m_local, QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS")), QStringLiteral("3"));
+}
+
+// Several incomplete sendings of the company are reported together, in one question, before
+// the road's sending starts; No leaves them as they are.
+TEST_F(CaminoEmpresa, TheCompanysIncompleteSendingsAreReportedInOneQuestion)
+{
+    {
+        ado::Connection empresa;
+        empresa.Open(testsupport::sqliteConnectionString(m_empresa, false));
+        for (int numero : {7, 8})
+            empresa.Execute(QStringLiteral("INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, FECHA, HORA, "
+                                           "Responsable_Envio, LOG) VALUES ('M', %1, '2021-02-01', '08:00:00', "
+                                           "'Eva', 'V_TA_UNIDAD')")
+                                .arg(numero));
+    }
+    m_operador->expect(QStringLiteral("Se han detectado 2 transmisiones incompletas!"), platform::vbNo);
+    m_operador->expect(QStringLiteral("Finalizado"), platform::vbOK);
+    recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
+    ASSERT_EQ(m_operador->asked().size(), 2);
+    const QString aviso = m_operador->asked().at(0).text;
+    EXPECT_TRUE(aviso.contains(QStringLiteral(" Numero: 7 ")) && aviso.contains(QStringLiteral(" Numero: 8 ")))
+        << aviso.toStdString();
+    EXPECT_EQ(escalar(m_empresa, QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ANULADO = 1")),
+              QStringLiteral("0"));
 }
 
 } // namespace

@@ -245,3 +245,35 @@ TEST_F(UtilNetWidget, StyleComesFromTheUsersSectionOfTheStationFile)
     EXPECT_EQ(bar.styleValue(), QStringLiteral("2"));
     EXPECT_TRUE(bar.iconsFromStrip());
 }
+
+// Each button's tooltip names the key that runs it, and that key, pressed on the form,
+// raises the button's word (Esc reaches Cerrar once Cancelar is off).
+TEST_F(UtilNetWidget, TooltipsNameTheKeyThatRunsEachButton)
+{
+    struct Caso {
+        Boton boton;
+        const char *tooltip;
+        Qt::Key key;
+        const char *word;
+    };
+    const Caso casos[] = {
+        {Boton::Nuevo, "Nuevo (F3)", Qt::Key_F3, "NUEVO"},
+        {Boton::Borrar, "Borrar (F10)", Qt::Key_F10, "BORRAR"},
+        {Boton::Reporte, "Reporte (F4)", Qt::Key_F4, "REPORTE"},
+        {Boton::Consulta, "Consultar (F5)", Qt::Key_F5, "CONSULTAR"},
+        {Boton::Planilla, "Planilla (F6)", Qt::Key_F6, "PLANILLA"},
+        {Boton::Cancelar, "Cancelar (Esc)", Qt::Key_Escape, "CANCELAR"},
+        {Boton::Grabar, "Grabar (F2)", Qt::Key_F2, "GRABAR"},
+        {Boton::Cerrar, "Cerrar (Esc)", Qt::Key_Escape, "CERRAR"},
+    };
+    HostForm form;
+    form.show();
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.tooltip);
+        EXPECT_EQ(buttonOf(form.UtilNet1, caso.boton)->toolTip(), QString::fromUtf8(caso.tooltip));
+        form.UtilNet1->setCancelarEnabled(caso.boton != Boton::Cerrar);
+        form.words.clear();
+        QTest::keyClick(form.box, caso.key);
+        EXPECT_EQ(form.words, QStringList{QString::fromUtf8(caso.word)});
+    }
+}

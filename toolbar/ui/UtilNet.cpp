@@ -131,6 +131,7 @@ void UtilNet::createActions()
         QAction *action = m_toolBar->addAction(button.caption.toString());
         action->setData(button.id);
         action->setObjectName(button.word.toString());
+        action->setToolTip(toolTipOf(button));
         const int id = button.id;
         connect(action, &QAction::triggered, this, [this, id] { buttonExecuted(id); });
         if (QWidget *widget = m_toolBar->widgetForAction(action))

@@ -1,0 +1,114 @@
+// The desktop's message boxes on the offscreen screen (800x600): a text too long for a
+// message box keeps the window and its buttons on the screen and scrolls the text.
+
+#include "platform/ui/widgets/QtDialogOperator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "test_platform_dialogs";
+    static char *argv[] = {name, nullptr};
+    static auto *application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Runs `accion` on the modal window once it shows.
+void alAbrirse(std::function<void(QWidget &)> accion)
+{
+    auto *reloj = new QTimer;
+    QObject::connect(reloj, &QTimer::timeout, [reloj, accion] {
+        QWidget *ventana = QApplication::activeModalWidget();
+        if (!ventana || !ventana->isVisible())
+            return;
+        reloj->stop();
+        reloj->deleteLater();
+        accion(*ventana);
+    });
+    reloj->start(10);
+}
+
+QPushButton *boton(QWidget &ventana, const QString &texto)
+{
+    for (QPushButton *b : ventana.findChildren<QPushButton *>()) {
+        if (b->text() == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+TEST(MessageFits, ByTheLengthOfItsLinesAndWords)
+{
+    app();
+    const QFont font = QApplication::font("QMessageBox");
+    const QSize pantalla(1024, 768);
+    EXPECT_TRUE(platform::messageFits(QStringLiteral("Se ha detectado una transmision incompleta!"), font, pantalla));
+    QStringList lineas;
+    for (int i = 1; i <= 80; ++i)
+        lineas << QStringLiteral(" Numero: %1 Fecha: 01/02/2021 08:00:00 Usuario:Eva").arg(i);
+    EXPECT_FALSE(platform::messageFits(lineas.join(QStringLiteral("\r\n")), font, pantalla));
+    EXPECT_FALSE(platform::messageFits(QStringLiteral("/datos/") + QString(300, QLatin1Char('x')), font, pantalla))
+        << "an unbroken path wider than the screen";
+}
+
+TEST(QtDialogOperator, ALongMessageScrollsAndKeepsItsButtonsOnTheScreen)
+{
+    app();
+    QStringList lineas{QStringLiteral("Se han detectado 120 transmisiones incompletas!")};
+    for (int i = 1; i <= 120; ++i)
+        lineas << QStringLiteral(" Numero: %1 Fecha: 01/02/2021 08:00:00 Usuario:Eva").arg(i);
+    lineas << QStringLiteral("-Desea anular los registros incompletos?");
+    bool visto = false;
+    alAbrirse([&](QWidget &ventana) {
+        visto = true;
+        const QRect area = ventana.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(ventana.frameGeometry()));
+        auto *texto = ventana.findChild<QPlainTextEdit *>();
+        ASSERT_NE(texto, nullptr);
+        EXPECT_TRUE(texto->toPlainText().contains(QStringLiteral("Numero: 120 ")));
+        QPushButton *no = boton(ventana, QStringLiteral("No"));
+        ASSERT_NE(no, nullptr);
+        EXPECT_NE(boton(ventana, QStringLiteral("Sí")), nullptr);
+        EXPECT_TRUE(ventana.rect().contains(QRect(no->mapTo(&ventana, QPoint(0, 0)), no->size())));
+        QTest::mouseClick(no, Qt::LeftButton);
+    });
+    platform::Question q;
+    q.text = lineas.join(QStringLiteral("\r\n"));
+    q.title = QStringLiteral("Atencion!");
+    q.style = platform::vbYesNo | platform::vbCritical;
+    EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
+    EXPECT_TRUE(visto);
+
+    // Escape answers as VB does when the box is closed: No for Yes/No.
+    alAbrirse([](QWidget &ventana) { QTest::keyClick(&ventana, Qt::Key_Escape); });
+    EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
+}
+
+TEST(QtDialogOperator, AShortMessageIsAMessageBoxWithItsDefaultButton)
+{
+    app();
+    alAbrirse([](QWidget &ventana) {
+        EXPECT_NE(qobject_cast<QMessageBox *>(&ventana), nullptr);
+        QTest::keyClick(&ventana, Qt::Key_Return);
+    });
+    platform::Question q;
+    q.text = QStringLiteral("¿Desea interrumpir el envío?");
+    q.title = QStringLiteral("Aviso al operador");
+    q.style = platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2;
+    EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
+}
+
+} // namespace
