@@ -154,6 +154,16 @@ Status PostgresInit::fillSuite(const ConfigurationRows &rows)
 Status PostgresInit::ensureStatistics()
 {
     const ModGlobal::LoginEstadisticas login = ModGlobal::loginEstadisticas();
+    // The statistics database is shared by every suite database of the server: two makers
+    // at once would both run its set-up script. One waits for the other on a lock held in
+    // the maintenance database, which every maker connects to, until this one is done.
+    PostgresAdmin turno(serverOf(m_servidor, m_usuario, m_clave));
+    if (Status status = turno.connectMaintenance(); !status.ok())
+        return status;
+    if (Status status =
+            turno.run(QStringLiteral("SELECT pg_advisory_lock(hashtext('imaestros-dbinit VK_ESTADISTICAS'))"));
+        !status.ok())
+        return status;
     if (Status status = m_admin.connectMaintenance(); !status.ok())
         return status;
     const platform::Result<bool> role = m_admin.roleExists(login.usuario);
