@@ -1,8 +1,10 @@
 #include "FrmRecepcionIMaestros.h"
 
+#include "platform/ui/widgets/ControlesVisuales.h"
 #include "toolbar/VbKeyCode.h"
 #include "toolbar/ui/UtilNet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using recepcion::kFechaDesde;
@@ -56,12 +59,41 @@ void FrmRecepcionIMaestros::cargar() { m_logica.Form_Load(); }
 
 // ------------------------------------------------------------------ layout
 
+namespace {
+
+// The form's body: as tall as its contents, so that the window opens showing all of it; on a
+// screen too small for that the window is made to fit and the body scrolls.
+class Cuerpo : public QScrollArea {
+public:
+    explicit Cuerpo(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("Cuerpo"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus); // neither in the Tab chain nor taking a click's focus
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
+
 void FrmRecepcionIMaestros::construir()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *principal = new QVBoxLayout(this);
     UtilNet1 = new toolbar::UtilNet(this);
     UtilNet1->setObjectName(QStringLiteral("UtilNet1"));
-    layout->addWidget(UtilNet1);
+    // Every command on the bar itself, none in its overflow menu.
+    UtilNet1->setMinimumWidth(UtilNet1->sizeHint().width());
+    principal->addWidget(UtilNet1);
+    auto *cuerpo = new Cuerpo(this);
+    auto *contenido = new QWidget(cuerpo);
+    auto *layout = new QVBoxLayout(contenido);
+    layout->setContentsMargins(0, 0, 0, 0);
+    principal->addWidget(cuerpo, 1);
     layout->addWidget(construirCajas());
     optZIP = new QRadioButton(QStringLiteral("Toma los datos desde un archivo .ZIP"), this);
     optZIP->setObjectName(QStringLiteral("optZIP"));
@@ -78,6 +110,13 @@ void FrmRecepcionIMaestros::construir()
     PBImportar = new QProgressBar(this);
     PBImportar->setObjectName(QStringLiteral("PBImportar"));
     layout->addWidget(PBImportar);
+    layout->addStretch(1);
+    cuerpo->setWidget(contenido);
+    // The control that gets the focus is scrolled into sight, by Tab, Enter or the program.
+    connect(qApp, &QApplication::focusChanged, this, [cuerpo, contenido](QWidget *, QWidget *ahora) {
+        if (ahora && contenido->isAncestorOf(ahora))
+            cuerpo->ensureWidgetVisible(ahora);
+    });
 }
 
 QWidget *FrmRecepcionIMaestros::construirCajas()
@@ -109,15 +148,24 @@ QWidget *FrmRecepcionIMaestros::construirZip()
     grid->addWidget(txtFields[kUbicacion], 0, 1);
     CmdBuscar = new QPushButton(QStringLiteral("..."), frmZIP);
     CmdBuscar->setObjectName(QStringLiteral("CmdBuscar"));
-    CmdBuscar->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the path box (Space or Enter opens the file dialog); a click
+    // leaves the focus in the path box.
+    CmdBuscar->setFocusPolicy(Qt::TabFocus);
+    CmdBuscar->setAutoDefault(true);
     grid->addWidget(CmdBuscar, 0, 2);
     QLabel **labels[] = {&lblActualizando, &lblInserts, &lblUpdates, &lblErrores};
     const char *names[] = {"lblActualizando", "lblInserts", "lblUpdates", "lblErrores"};
     for (int i = 0; i < 4; ++i) {
-        *labels[i] = new QLabel(QStringLiteral("..."), frmZIP);
+        *labels[i] = new QLabel(frmZIP);
         (*labels[i])->setObjectName(QString::fromLatin1(names[i]));
-        grid->addWidget(*labels[i], i + 1, 0, 1, 3);
+        (*labels[i])->setMinimumHeight((*labels[i])->fontMetrics().height()); // empty before a run
     }
+    // The counters side by side: the form stays short enough for a small screen.
+    grid->addWidget(lblActualizando, 1, 0, 1, 3);
+    auto *contadores = new QHBoxLayout;
+    for (QLabel *label : {lblInserts, lblUpdates, lblErrores})
+        contadores->addWidget(label, 1);
+    grid->addLayout(contadores, 2, 0, 1, 3);
     return frmZIP;
 }
 
@@ -185,6 +233,7 @@ void FrmRecepcionIMaestros::ordenDeTabulacion()
                                     txtFields[kResponsable],
                                     optZIP,
                                     txtFields[kUbicacion],
+                                    CmdBuscar,
                                     optDB,
                                     CmbEmpresas,
                                     chkPrecios,
@@ -245,9 +294,8 @@ void FrmRecepcionIMaestros::refrescar()
     lblInserts->setText(f.lblInserts);
     lblUpdates->setText(f.lblUpdates);
     lblErrores->setText(f.lblErrores);
-    // In hundredths of a table, so that a long table moves the bar too.
-    PBImportar->setRange(0, f.PBImportarMaximo * 100);
-    PBImportar->setValue(std::min(f.PBImportarMaximo * 100, f.PBImportarValor * 100 + int(f.PBImportarTabla * 100.0)));
+    PBImportar->setRange(0, f.PBImportarMaximo);
+    PBImportar->setValue(f.PBImportarValor);
     m_refrescando = false;
 }
 
@@ -347,6 +395,17 @@ bool FrmRecepcionIMaestros::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The first time it is shown the window is fitted to the screen's free area (the body
+// scrolls when it must).
+void FrmRecepcionIMaestros::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_ajustada)
+        return;
+    m_ajustada = true;
+    platform::controles::AjustarFormulario(this, false);
 }
 
 void FrmRecepcionIMaestros::keyPressEvent(QKeyEvent *event)
