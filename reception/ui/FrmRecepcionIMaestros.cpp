@@ -1,6 +1,5 @@
 #include "FrmRecepcionIMaestros.h"
 
-#include "platform/ui/widgets/ControlesVisuales.h"
 #include "toolbar/VbKeyCode.h"
 #include "toolbar/ui/UtilNet.h"
 
@@ -19,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -29,6 +29,9 @@ using recepcion::kTransmision;
 using recepcion::kUbicacion;
 
 namespace {
+
+// What a window manager's frame takes at most around the window (title bar and borders).
+const QSize kMarcoVentana(16, 48);
 
 std::function<void()> &terminar()
 {
@@ -73,9 +76,12 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
+    // A few pixels to spare: at a fractional scale (1.5) the window's size is rounded to
+    // whole device pixels, which could leave the body a pixel short and scrolling.
     QSize sizeHint() const override
     {
-        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+        const int borde = 2 * frameWidth() + 4;
+        return widget() ? widget()->sizeHint() + QSize(borde, borde) : QScrollArea::sizeHint();
     }
 };
 
@@ -397,15 +403,21 @@ bool FrmRecepcionIMaestros::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The first time it is shown the window is fitted to the screen's free area (the body
-// scrolls when it must).
+// The first time it is shown the window takes the size that shows all of it, but no more
+// than the screen's free area with room for its frame (the body scrolls when it must; Qt
+// alone would stop at two thirds of the screen). It is not moved: before the window manager
+// has framed it, its frame is not known, and the manager places it on the screen.
 void FrmRecepcionIMaestros::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_ajustada)
         return;
     m_ajustada = true;
-    platform::controles::AjustarFormulario(this, false);
+    const QScreen *pantalla = screen();
+    if (!pantalla)
+        return;
+    const QSize libre = pantalla->availableGeometry().size() - kMarcoVentana;
+    resize(sizeHint().boundedTo(libre).expandedTo(minimumSizeHint()));
 }
 
 void FrmRecepcionIMaestros::keyPressEvent(QKeyEvent *event)

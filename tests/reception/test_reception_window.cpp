@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -440,6 +441,9 @@ TEST_P(ReceptionWindow, TheFormFitsSmallScreens)
     mostrar(form);
     auto *cuerpo = form.findChild<QScrollArea *>(QStringLiteral("Cuerpo"));
     ASSERT_NE(cuerpo, nullptr);
+    // It opens whole on this 800x600 screen (not cut to two thirds of it, as Qt would).
+    EXPECT_EQ(form.height(), form.sizeHint().height()) << form.screen()->availableGeometry().height();
+    EXPECT_EQ(form.width(), form.sizeHint().width());
     const auto aLaVista = [&](QWidget *w) {
         const QWidget *marco = form.UtilNet1->isAncestorOf(w) ? static_cast<QWidget *>(&form) : cuerpo->viewport();
         return w->isVisible() && marco->rect().contains(QRect(w->mapTo(marco, QPoint(0, 0)), w->size()));
