@@ -32,13 +32,19 @@ public:
         Q_UNUSED(modificaciones)
         Q_UNUSED(errores)
     }
+    // After each table: `valor` tables done of `maximo`.
     virtual void avance(int valor, int maximo)
     {
         Q_UNUSED(valor)
         Q_UNUSED(maximo)
-    } // PBImportar
-    // The share (0 to 1) of the current table's file read so far.
-    virtual void avanceTabla(double fraccion) { Q_UNUSED(fraccion) }
+    }
+    // The package read so far: bytes of its table files read, of `total`, the bytes of every
+    // table file the run imports (known before its first table). The bar follows this.
+    virtual void avanceBytes(qint64 leidos, qint64 total)
+    {
+        Q_UNUSED(leidos)
+        Q_UNUSED(total)
+    }
     // Lets the window take its pending events (the run is on the interface thread).
     virtual void atender() {}
 };

@@ -59,12 +59,14 @@ public:
     }
     void avance(int valor, int maximo) override
     {
-        m_f.PBImportarValor = std::min(valor, maximo);
-        m_f.PBImportarMaximo = maximo;
-        m_f.PBImportarTabla = 0;
+        Q_UNUSED(valor)
+        Q_UNUSED(maximo)
         m_f.refrescar();
     }
-    void avanceTabla(double fraccion) override { m_f.PBImportarTabla = fraccion; }
+    void avanceBytes(qint64 leidos, qint64 total) override
+    {
+        m_f.PBImportarValor = total > 0 ? int(std::clamp(leidos, qint64(0), total) * m_f.PBImportarMaximo / total) : 0;
+    }
     void atender() override
     {
         m_f.refrescar();
@@ -202,6 +204,7 @@ void FormularioRecepcion::grabar()
                              platform::vbInformation, kAviso);
         } else {
             DetalleOn(false);
+            limpiarProgreso();
             estado().Interrumpir = false;
             m_corriendo = true;
             refrescar();
@@ -236,6 +239,8 @@ void FormularioRecepcion::grabar()
 // happened.
 void FormularioRecepcion::avisoFinal(const ResumenRecepcion &r)
 {
+    if (r.avisado)
+        return; // never the same end in a second box
     const QString texto = r.fin == FinRecepcion::Completa ? QStringLiteral("Finalizado") + kCRLF + kCRLF
             + QStringLiteral("%1 tablas, %2 registros leídos: %3 insertados, %4 modificados, %5 rechazados.")
                   .arg(r.tablas)
@@ -359,7 +364,18 @@ void FormularioRecepcion::Inicializa()
     estado().RegistrosRecibidos = 0;
     PBImportarValor = 0;
     DetalleOn(false);
-    lblActualizando = QStringLiteral("...");
+    lblActualizando.clear();
+}
+
+// The labels and the bar of a run: cleared before the next run and when a stored reception
+// is shown, so they never pass for what the shown reception did.
+void FormularioRecepcion::limpiarProgreso()
+{
+    lblActualizando.clear();
+    lblInserts.clear();
+    lblUpdates.clear();
+    lblErrores.clear();
+    PBImportarValor = 0;
 }
 
 void FormularioRecepcion::AbrirRecordset(const QString &tablaActiva)
@@ -442,12 +458,13 @@ void FormularioRecepcion::txtFields_KeyDown(int indice, int keyCode)
 {
     if (m_corriendo)
         return; // the boxes are locked under a run
-    if (platform::suite::gControles().EsTeclaAceptar(keyCode)) {
+    const bool aceptar = platform::suite::gControles().EsTeclaAceptar(keyCode);
+    if (aceptar)
         CampoValida(indice);
-        if (!estado().ProcesoCancelado)
-            m_vista->pasarFoco(indice);
-    }
+    // Before the focus moves: the box that gets it then sets Consultar for itself.
     UtilNet1.consultar = !txtFields[indice].tag.trimmed().isEmpty();
+    if (aceptar && !estado().ProcesoCancelado)
+        m_vista->pasarFoco(indice);
     refrescar();
 }
 
@@ -564,6 +581,7 @@ void FormularioRecepcion::ConsultarCampo()
 void FormularioRecepcion::MostrarRegistro()
 {
     ModoConsulta = true;
+    limpiarProgreso();
     if (rsTabla.State() != ado::adStateOpen || rsTabla.EOF())
         return;
     const auto &f = platform::suite::gFunciones();

@@ -69,11 +69,11 @@ public:
     QStringList CmbEmpresasItems;
     QString CmbEmpresasTexto;
     bool chkPrecios = false, ChkMovimientos = false, ChkMaestros = false, ChkSoloAltas = false;
-    QString lblActualizando = QStringLiteral("..."), lblInserts = QStringLiteral("..."),
-            lblUpdates = QStringLiteral("..."), lblErrores = QStringLiteral("...");
+    // Empty until a run writes them (no placeholders on screen).
+    QString lblActualizando, lblInserts, lblUpdates, lblErrores;
+    // The bar, in thousandths of the bytes of the package's table files read.
     int PBImportarValor = 0;
-    int PBImportarMaximo = 29;
-    double PBImportarTabla = 0; // the share of the table being loaded: the bar moves with its rows
+    int PBImportarMaximo = 1000;
 
     // ---- form-level variables ----
     ado::Recordset rsTabla;
@@ -131,6 +131,7 @@ private:
     void ConsultarCampo();
     void MostrarRegistro();
     void avisoFinal(const ResumenRecepcion &r);
+    void limpiarProgreso();
     void refrescar();
     void interrumpir();
 

@@ -119,7 +119,8 @@ ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrar
     return resultado;
 }
 
-// The control file: its absence is reported once per table and stops the table.
+// The control file: its absence stops the table and is reported once per run (every table
+// of the unattended way meets it).
 std::optional<ResultadoTabla> ImportadorTabla::leerControl(const QString &tabla)
 {
     const QString ruta = m_ctx.paquete.ruta(package::controlFileName());
@@ -127,9 +128,10 @@ std::optional<ResultadoTabla> ImportadorTabla::leerControl(const QString &tabla)
         ruta.isEmpty() ? platform::Result<package::ControlFile>::failure(QString()) : package::ControlFile::read(ruta);
     if (!control.ok()) {
         const QString mostrada = ruta.isEmpty() ? m_ctx.paquete.rutaNueva(package::controlFileName()) : ruta;
-        platform::msgBox(QStringLiteral("No existe el archivo de Control Maestros enviados ") + kCRLF + mostrada + kCRLF
-                             + QStringLiteral("Verifique si ha elegido el archivo correcto"),
-                         platform::vbOKOnly, tituloAplicacion());
+        if (!m_ctx.estado.FaltaControl)
+            platform::msgBox(QStringLiteral("No existe el archivo de Control Maestros enviados ") + kCRLF + mostrada
+                                 + kCRLF + QStringLiteral("Verifique si ha elegido el archivo correcto"),
+                             platform::vbOKOnly, tituloAplicacion());
         m_ctx.estado.FaltaControl = true;
         return ResultadoTabla::SinControl;
     }
@@ -539,8 +541,8 @@ void ImportadorTabla::mostrarProgreso(bool mostrarEstado, const QString &linea, 
         m_ctx.vista.actualizando(QStringLiteral("Actualizando %1 : %2 registros").arg(m_plan->tabla).arg(m_linea));
         m_ctx.vista.contadores(e.CantInserciones + m_gInserciones, e.CantModificaciones + m_gModificaciones,
                                e.CantErrores);
-        m_ctx.vista.avanceTabla(m_bytesArchivo > 0 ? std::min(1.0, double(m_bytesLeidos) / double(m_bytesArchivo))
-                                                   : 1.0);
+        // A line's bytes are counted as one a character and CR LF: never past the file's size.
+        m_ctx.vista.avanceBytes(m_ctx.bytesAntes + std::min(m_bytesLeidos, m_bytesArchivo), m_ctx.bytesPaquete);
         m_ctx.vista.atender();
     }
     if (mostrarEstado && m_refrescoEstado.toca()) {

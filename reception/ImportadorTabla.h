@@ -50,6 +50,10 @@ struct ContextoImportacion {
     bool soloAltas = false;  // "Permitir solo altas": existing rows are left as they are
     // Shows the error file to the operator without waiting (the desktop's); may be empty.
     std::function<void(const QString &ruta)> mostrarErrores;
+    // The progress over the whole package: bytes of the table files the run imports, and of
+    // those before the table in hand (VistaRecepcion::avanceBytes).
+    qint64 bytesPaquete = 0;
+    qint64 bytesAntes = 0;
 };
 
 // Loads one table of an unpacked package: its field list from the control file, its rows
@@ -145,7 +149,7 @@ private:
     long m_entradasAlEmpezar = 0;
     bool m_detener = false;
     bool m_fallida = false;
-    qint64 m_bytesLeidos = 0; // of the table's file, for the progress within the table
+    qint64 m_bytesLeidos = 0; // of the table's file, for the progress
     qint64 m_bytesArchivo = 0;
     Refresco m_refrescoVista{100};
     Refresco m_refrescoEstado{1000};

@@ -14,6 +14,7 @@
 #include "platform/suite/Funciones.h"
 #include "platform/ui/Operator.h"
 #include "zip/ArchiveReader.h"
+#include "zip/LibzipText.h"
 #include "zip/ModZIP.h"
 #include "zip/PrivateFolder.h"
 
@@ -24,7 +25,6 @@
 #include <QLocale>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +83,7 @@ QString problemaDelPaquete(const QString &ruta)
         case ENOTDIR:
             return QStringLiteral("no se puede leer: una parte de su ruta no es una carpeta");
         default:
-            return QStringLiteral("no se puede leer: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+            return QStringLiteral("no se puede leer: %1").arg(ziplayer::systemErrorText(error));
         }
     }
     if (S_ISDIR(datos.st_mode))
@@ -186,16 +186,21 @@ platform::Result<QString> RecepcionMaestros::CarpetaArchivo(const QDateTime &aho
 bool RecepcionMaestros::abrirPaquete(const QString &zip, const QString &carpeta, ResumenRecepcion &r)
 {
     const QString ruta = platform::fromWindowsPath(zip);
-    const auto ilegible = [&](const QString &problema) {
+    // The package's path once in the reason: the reader's and the extraction's own texts
+    // name it already.
+    const auto ilegible = [&](const QString &motivo) {
         r.fin = FinRecepcion::PaqueteIlegible;
-        r.motivo = QStringLiteral("No se puede leer el paquete \"%1\": %2").arg(ruta, problema);
+        r.motivo = motivo;
         return false;
     };
+    const auto paquete = [&](const QString &problema) {
+        return ilegible(QStringLiteral("No se puede leer el paquete \"%1\": %2").arg(ruta, problema));
+    };
     if (const QString problema = problemaDelPaquete(ruta); !problema.isEmpty())
-        return ilegible(problema);
+        return paquete(problema);
     ziplayer::ArchiveReader lector;
     if (const platform::Status abierto = lector.open(ruta); !abierto.ok())
-        return ilegible(abierto.message());
+        return ilegible(QStringLiteral("No se puede leer el paquete: %1").arg(abierto.message()));
     QStringList nombres;
     for (const ziplayer::ArchiveEntry &e : lector.entries()) {
         if (e.isFolder)
@@ -204,7 +209,7 @@ bool RecepcionMaestros::abrirPaquete(const QString &zip, const QString &carpeta,
         const QString nombre = QFileInfo(e.name).fileName();
         for (const QString &propio : {package::archiveName(), package::errorFileName()}) {
             if (nombre.compare(propio, Qt::CaseInsensitive) == 0)
-                return ilegible(
+                return paquete(
                     QStringLiteral("trae un archivo \"%1\", que no puede ser parte de un paquete").arg(e.name));
         }
         nombres << e.name;
@@ -272,17 +277,28 @@ void RecepcionMaestros::importarTablas(const QStringList &tablas, bool automatic
     // each row in a transaction of its own: no statement needs a savepoint of its own.
     StatementRollbackOff sinReversion(m_db);
     ImportadorTabla importador(ctx);
+    // The tables this run imports, with the size of each one's data file: the bar moves with
+    // the bytes read over the whole package, so a long table moves it as much as it weighs.
+    std::vector<std::pair<QString, qint64>> deLaCorrida;
+    ctx.bytesPaquete = ctx.bytesAntes = 0;
+    for (const QString &tabla : tablas) {
+        if (esTablaOpcional(tabla) && !m_db.ExisteTablaDB(tabla))
+            continue;
+        const QString datos = m_paquete.ruta(package::dataFileName(tabla));
+        const qint64 bytes = datos.isEmpty() ? 0 : QFileInfo(datos).size();
+        deLaCorrida.emplace_back(tabla, bytes);
+        ctx.bytesPaquete += bytes;
+    }
     int barra = 0;
     m_vista->avance(barra, kMaximoBarra);
+    m_vista->avanceBytes(0, ctx.bytesPaquete);
     estado.FaltaControl = false;
-    for (const QString &tabla : tablas) {
+    for (const auto &[tabla, bytes] : deLaCorrida) {
         if (estado.Interrumpir) {
             r.fin = FinRecepcion::Detenida;
             r.motivo = QStringLiteral("antes de la tabla %1").arg(tabla);
             return;
         }
-        if (esTablaOpcional(tabla) && !m_db.ExisteTablaDB(tabla))
-            continue;
         if (automatica) {
             short detener = 0;
             platform::suite::gEstado().Actualizar(detener, QStringLiteral("Insertando Campos"), QStringLiteral("..."),
@@ -291,6 +307,8 @@ void RecepcionMaestros::importarTablas(const QStringList &tablas, bool automatic
         const long leidasAntes = estado.RegistrosRecibidos;
         const ResultadoTabla resultado =
             importador.ImportarTabla(tabla, automatica && tabla == QLatin1String("V_MA_ARTICULOS"));
+        ctx.bytesAntes += bytes;
+        m_vista->avanceBytes(ctx.bytesAntes, ctx.bytesPaquete);
         m_vista->avance(++barra, kMaximoBarra);
         if (!reglaTabla(tabla) && (resultado == ResultadoTabla::Completa || resultado == ResultadoTabla::Detenida))
             anotarSinClave(tabla, estado.RegistrosRecibidos - leidasAntes, r);
@@ -417,10 +435,14 @@ ResumenRecepcion RecepcionMaestros::RecibirMaestros(const Datos &datos, ado::Rec
         if (r.fin == FinRecepcion::Completa || (r.fin == FinRecepcion::Detenida && estado.Interrumpir))
             agregarFila(datos, rsTabla, r);
     }
-    if (r.fin == FinRecepcion::PaqueteIlegible || r.fin == FinRecepcion::Ocupada
-        || (r.fin == FinRecepcion::Fallida && !r.motivo.isEmpty()))
-        platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
     terminar(r, inicio);
+    if (r.fin == FinRecepcion::PaqueteIlegible || r.fin == FinRecepcion::Ocupada
+        || (r.fin == FinRecepcion::Fallida && !r.motivo.isEmpty())) {
+        // The one box of this end: with the counts when rows were read before it.
+        platform::msgBox(r.leidos > 0 ? r.linea() : r.motivo, platform::vbCritical,
+                         QStringLiteral("Aviso al Operador"));
+        r.avisado = true;
+    }
     return r;
 }
 

@@ -60,6 +60,7 @@ struct ResumenRecepcion {
         long lineas = 0;
     };
     std::vector<TablaSinClave> sinClave;
+    bool avisado = false; // the run has told the operator how it ended (its one box)
     // One line: tables, rows inserted, updated and rejected, seconds.
     QString linea() const;
 };

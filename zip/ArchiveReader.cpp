@@ -1,6 +1,7 @@
 #include "zip/ArchiveReader.h"
 
 #include "zip/EntryName.h"
+#include "zip/LibzipText.h"
 #include "zip/UnzipRecords.h"
 
 #include <QFile>
@@ -9,20 +10,12 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace ziplayer {
 
 namespace {
-
-QString libzipMessage(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
 
 int openFailureCode(int libzipCode)
 {
@@ -60,9 +53,11 @@ platform::Status ArchiveReader::open(const QString &path)
     if (!m_archive && error == ZIP_ER_EXISTS)
         m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!m_archive) {
-        return platform::Status::failure(
-            QStringLiteral("\"%1\" no es un archivo ZIP válido o está dañado (%2)").arg(path, libzipMessage(error)),
-            openFailureCode(error));
+        const int systemError = errno;
+        const QString reason = error == ZIP_ER_NOZIP
+            ? QStringLiteral("\"%1\" no es un archivo ZIP").arg(path)
+            : QStringLiteral("\"%1\" no se puede abrir como archivo ZIP: %2").arg(path, libzipText(error, systemError));
+        return platform::Status::failure(reason, openFailureCode(error));
     }
     return loadEntries();
 }
@@ -119,6 +114,7 @@ platform::Status ArchiveReader::readEntry(const ArchiveEntry &entry, const QByte
     ZipFilePtr file(zip_fopen_index_encrypted(m_archive, entry.index, 0, key));
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(m_archive));
+        const QString reason = libzipText(zip_get_error(m_archive));
         zip_error_clear(m_archive);
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) {
             return platform::Status::failure(
@@ -126,18 +122,17 @@ platform::Status ArchiveReader::readEntry(const ArchiveEntry &entry, const QByte
                     .arg(key ? QStringLiteral("incorrecta") : QStringLiteral("faltante"), entry.name),
                 IZ_BADPWD);
         }
-        return platform::Status::failure(
-            QStringLiteral("no se puede abrir \"%1\": %2").arg(entry.name, libzipMessage(code)), PK_ERR);
+        return platform::Status::failure(QStringLiteral("no se puede abrir \"%1\": %2").arg(entry.name, reason),
+                                         PK_ERR);
     }
     char buffer[64 * 1024];
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
         if (got < 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(file.get()));
-            return platform::Status::failure(
-                QStringLiteral("datos dañados%1 en \"%2\": %3")
-                    .arg(key ? QStringLiteral(" o contraseña incorrecta") : QString(), entry.name, libzipMessage(code)),
-                PK_ERR);
+            return platform::Status::failure(QStringLiteral("datos dañados%1 en \"%2\": %3")
+                                                 .arg(key ? QStringLiteral(" o contraseña incorrecta") : QString(),
+                                                      entry.name, libzipText(zip_file_get_error(file.get()))),
+                                             PK_ERR);
         }
         if (got == 0)
             return {};

@@ -1,5 +1,7 @@
 #include "zip/PrivateFolder.h"
 
+#include "zip/LibzipText.h"
+
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 
@@ -59,7 +61,7 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
         ::open(lockPath(m_folder->path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         m_status = platform::Status::failure(QStringLiteral("no se puede escribir en la carpeta \"%1\": %2")
-                                                 .arg(m_folder->path(), QString::fromLocal8Bit(std::strerror(errno))));
+                                                 .arg(m_folder->path(), systemErrorText(errno)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "zip/StagedExtraction.h"
 
+#include "zip/LibzipText.h"
 #include "zip/PrivateFolder.h"
 #include "zip/UnzipRecords.h"
 
@@ -131,9 +132,9 @@ platform::Status StagedExtraction::commitItem(const Item &item)
     std::error_code error;
     std::filesystem::rename(nativePath(item.staged), nativePath(target.value()), error);
     if (error) {
-        return platform::Status::failure(QStringLiteral("no se puede escribir \"%1\": %2")
-                                             .arg(target.value(), QString::fromLocal8Bit(error.message().c_str())),
-                                         PK_DISK);
+        return platform::Status::failure(
+            QStringLiteral("no se puede escribir \"%1\": %2").arg(target.value(), systemErrorText(error.value())),
+            PK_DISK);
     }
     const QFileInfo placed(target.value());
     remember(placed.path(), placed.fileName());

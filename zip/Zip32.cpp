@@ -1,6 +1,7 @@
 #include "zip/Zip32.h"
 
 #include "zip/EntryName.h"
+#include "zip/LibzipText.h"
 #include "zip/PrivateFolder.h"
 
 #include "platform/Paths.h"
@@ -27,7 +28,7 @@ using platform::Status;
 
 namespace {
 
-QString libzipMessage(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+QString libzipMessage(const zip_error_t *error) { return libzipText(error); }
 
 int openFailureCode(int libzipCode)
 {
@@ -225,9 +226,9 @@ Status Zip32::writeArchive(const QString &archivePath, const QList<Source> &sour
     std::error_code renamed;
     std::filesystem::rename(nativePath(built), nativePath(archivePath), renamed);
     if (renamed) {
-        return Status::failure(QStringLiteral("no se puede escribir \"%1\": %2")
-                                   .arg(archivePath, QString::fromLocal8Bit(renamed.message().c_str())),
-                               ZE_WRITE);
+        return Status::failure(
+            QStringLiteral("no se puede escribir \"%1\": %2").arg(archivePath, systemErrorText(renamed.value())),
+            ZE_WRITE);
     }
     return {};
 }

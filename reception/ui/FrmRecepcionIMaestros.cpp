@@ -3,6 +3,7 @@
 #include "toolbar/VbKeyCode.h"
 #include "toolbar/ui/UtilNet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using recepcion::kFechaDesde;
@@ -26,6 +29,9 @@ using recepcion::kTransmision;
 using recepcion::kUbicacion;
 
 namespace {
+
+// What a window manager's frame takes at most around the window (title bar and borders).
+const QSize kMarcoVentana(16, 48);
 
 std::function<void()> &terminar()
 {
@@ -56,12 +62,44 @@ void FrmRecepcionIMaestros::cargar() { m_logica.Form_Load(); }
 
 // ------------------------------------------------------------------ layout
 
+namespace {
+
+// The form's body: as tall as its contents, so that the window opens showing all of it; on a
+// screen too small for that the window is made to fit and the body scrolls.
+class Cuerpo : public QScrollArea {
+public:
+    explicit Cuerpo(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("Cuerpo"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus); // neither in the Tab chain nor taking a click's focus
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    // A few pixels to spare: at a fractional scale (1.5) the window's size is rounded to
+    // whole device pixels, which could leave the body a pixel short and scrolling.
+    QSize sizeHint() const override
+    {
+        const int borde = 2 * frameWidth() + 4;
+        return widget() ? widget()->sizeHint() + QSize(borde, borde) : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
+
 void FrmRecepcionIMaestros::construir()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *principal = new QVBoxLayout(this);
     UtilNet1 = new toolbar::UtilNet(this);
     UtilNet1->setObjectName(QStringLiteral("UtilNet1"));
-    layout->addWidget(UtilNet1);
+    // Every command on the bar itself, none in its overflow menu.
+    UtilNet1->setMinimumWidth(UtilNet1->sizeHint().width());
+    principal->addWidget(UtilNet1);
+    auto *cuerpo = new Cuerpo(this);
+    auto *contenido = new QWidget(cuerpo);
+    auto *layout = new QVBoxLayout(contenido);
+    layout->setContentsMargins(0, 0, 0, 0);
+    principal->addWidget(cuerpo, 1);
     layout->addWidget(construirCajas());
     optZIP = new QRadioButton(QStringLiteral("Toma los datos desde un archivo .ZIP"), this);
     optZIP->setObjectName(QStringLiteral("optZIP"));
@@ -78,6 +116,13 @@ void FrmRecepcionIMaestros::construir()
     PBImportar = new QProgressBar(this);
     PBImportar->setObjectName(QStringLiteral("PBImportar"));
     layout->addWidget(PBImportar);
+    layout->addStretch(1);
+    cuerpo->setWidget(contenido);
+    // The control that gets the focus is scrolled into sight, by Tab, Enter or the program.
+    connect(qApp, &QApplication::focusChanged, this, [cuerpo, contenido](QWidget *, QWidget *ahora) {
+        if (ahora && contenido->isAncestorOf(ahora))
+            cuerpo->ensureWidgetVisible(ahora);
+    });
 }
 
 QWidget *FrmRecepcionIMaestros::construirCajas()
@@ -109,15 +154,24 @@ QWidget *FrmRecepcionIMaestros::construirZip()
     grid->addWidget(txtFields[kUbicacion], 0, 1);
     CmdBuscar = new QPushButton(QStringLiteral("..."), frmZIP);
     CmdBuscar->setObjectName(QStringLiteral("CmdBuscar"));
-    CmdBuscar->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the path box (Space or Enter opens the file dialog); a click
+    // leaves the focus in the path box.
+    CmdBuscar->setFocusPolicy(Qt::TabFocus);
+    CmdBuscar->setAutoDefault(true);
     grid->addWidget(CmdBuscar, 0, 2);
     QLabel **labels[] = {&lblActualizando, &lblInserts, &lblUpdates, &lblErrores};
     const char *names[] = {"lblActualizando", "lblInserts", "lblUpdates", "lblErrores"};
     for (int i = 0; i < 4; ++i) {
-        *labels[i] = new QLabel(QStringLiteral("..."), frmZIP);
+        *labels[i] = new QLabel(frmZIP);
         (*labels[i])->setObjectName(QString::fromLatin1(names[i]));
-        grid->addWidget(*labels[i], i + 1, 0, 1, 3);
+        (*labels[i])->setMinimumHeight((*labels[i])->fontMetrics().height()); // empty before a run
     }
+    // The counters side by side: the form stays short enough for a small screen.
+    grid->addWidget(lblActualizando, 1, 0, 1, 3);
+    auto *contadores = new QHBoxLayout;
+    for (QLabel *label : {lblInserts, lblUpdates, lblErrores})
+        contadores->addWidget(label, 1);
+    grid->addLayout(contadores, 2, 0, 1, 3);
     return frmZIP;
 }
 
@@ -185,6 +239,7 @@ void FrmRecepcionIMaestros::ordenDeTabulacion()
                                     txtFields[kResponsable],
                                     optZIP,
                                     txtFields[kUbicacion],
+                                    CmdBuscar,
                                     optDB,
                                     CmbEmpresas,
                                     chkPrecios,
@@ -245,9 +300,8 @@ void FrmRecepcionIMaestros::refrescar()
     lblInserts->setText(f.lblInserts);
     lblUpdates->setText(f.lblUpdates);
     lblErrores->setText(f.lblErrores);
-    // In hundredths of a table, so that a long table moves the bar too.
-    PBImportar->setRange(0, f.PBImportarMaximo * 100);
-    PBImportar->setValue(std::min(f.PBImportarMaximo * 100, f.PBImportarValor * 100 + int(f.PBImportarTabla * 100.0)));
+    PBImportar->setRange(0, f.PBImportarMaximo);
+    PBImportar->setValue(f.PBImportarValor);
     m_refrescando = false;
 }
 
@@ -347,6 +401,23 @@ bool FrmRecepcionIMaestros::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The first time it is shown the window takes the size that shows all of it, but no more
+// than the screen's free area with room for its frame (the body scrolls when it must; Qt
+// alone would stop at two thirds of the screen). It is not moved: before the window manager
+// has framed it, its frame is not known, and the manager places it on the screen.
+void FrmRecepcionIMaestros::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_ajustada)
+        return;
+    m_ajustada = true;
+    const QScreen *pantalla = screen();
+    if (!pantalla)
+        return;
+    const QSize libre = pantalla->availableGeometry().size() - kMarcoVentana;
+    resize(sizeHint().boundedTo(libre).expandedTo(minimumSizeHint()));
 }
 
 void FrmRecepcionIMaestros::keyPressEvent(QKeyEvent *event)

@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // VistaFormulario
@@ -81,4 +82,5 @@ private:
     recepcion::FormularioRecepcion m_logica;
     bool m_refrescando = false;
     bool m_cerrando = false;
+    bool m_ajustada = false; // fitted to the screen at its first showing
 };

@@ -15,8 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -250,10 +254,79 @@ TEST_P(ReceptionImport, ADamagedOrMissingArchiveImportsNothing)
         operatorScript().expect("No se puede leer el paquete", platform::vbOK);
         const ResumenRecepcion r = recibirZip(ruta);
         EXPECT_EQ(r.fin, FinRecepcion::PaqueteIlegible);
+        EXPECT_TRUE(r.avisado);
         EXPECT_TRUE(m_estado.ProcesoCancelado);
+        // Said once, in Spanish: the package named once, none of libzip's own texts.
+        const QString texto = operatorScript().asked().last().text;
+        EXPECT_EQ(texto.count(ruta), 1) << texto.toStdString();
+        for (const char *ingles : {"Not a zip", "No such file", "Premature", "Inconsistent", "Read error"})
+            EXPECT_FALSE(texto.contains(QLatin1String(ingles), Qt::CaseInsensitive)) << texto.toStdString();
     }
+    EXPECT_TRUE(operatorScript().asked()[1].text.contains(QStringLiteral("no es un archivo ZIP")))
+        << operatorScript().asked()[1].text.toStdString();
     EXPECT_EQ(count("V_TA_UNIDAD"), 0);
     EXPECT_EQ(count("MV_TRANSMISIONES"), 0);
+}
+
+// Records the bar's bytes; slow enough that every line read reports its progress.
+class BarraPorBytes : public recepcion::VistaRecepcion {
+public:
+    std::vector<qint64> leidos;
+    std::vector<qint64> totales;
+    void avanceBytes(qint64 leidosHasta, qint64 total) override
+    {
+        leidos.push_back(leidosHasta);
+        totales.push_back(total);
+        QThread::msleep(105); // past the import's 100 ms between two reports
+    }
+};
+
+// The bar follows the bytes read over the whole package: its total is the bytes of the
+// table files, the first table moves it by its own weight, and a long table moves it line by
+// line across the rest.
+TEST_P(ReceptionImport, TheBarFollowsTheBytesReadAcrossTables)
+{
+    PaqueteDePrueba p;
+    p.tabla("V_TA_UNIDAD", kUnidad, {fila({"   1", "Unidad", "UN", "0"}), fila({"   2", "Caja", "CJ", "0"})});
+    QStringList vendedores;
+    for (int i = 10; i < 22; ++i) // lines of one length
+        vendedores << fila(
+            {QString::number(i).rightJustified(4), QStringLiteral("Vendedor %1").arg(i), "2,5", "31/12/2020", "1"});
+    p.tabla("V_TA_VENDEDORES", kVendedor, vendedores);
+    const QString carpeta = QDir(home()).filePath(QStringLiteral("archivos"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    ASSERT_TRUE(p.escribirCarpeta(carpeta).ok());
+    const qint64 unidad = QFileInfo(QDir(carpeta).filePath(QStringLiteral("V_TA_UNIDAD.DAT"))).size();
+    const qint64 vendedor = QFileInfo(QDir(carpeta).filePath(QStringLiteral("V_TA_VENDEDORES.DAT"))).size();
+    const qint64 linea = vendedor / vendedores.size();
+    ASSERT_EQ(linea * vendedores.size(), vendedor);
+
+    ASSERT_TRUE(p.escribir(zip()).ok());
+    ado::Recordset rsTabla;
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
+                         ado::adLockOptimistic, -1, true);
+    BarraPorBytes barra;
+    RecepcionMaestros recepcion(gDB());
+    recepcion.setVista(&barra);
+    const ResumenRecepcion r = recepcion.RecibirMaestros({"1", QStringLiteral("Ana"), zip(), false}, rsTabla);
+    gDB().CierraRecordset(rsTabla);
+    ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
+
+    ASSERT_FALSE(barra.leidos.empty());
+    EXPECT_EQ(std::set<qint64>(barra.totales.begin(), barra.totales.end()), std::set<qint64>{unidad + vendedor});
+    EXPECT_EQ(barra.leidos.front(), 0);
+    EXPECT_EQ(barra.leidos.back(), unidad + vendedor);
+    EXPECT_TRUE(std::is_sorted(barra.leidos.begin(), barra.leidos.end()));
+    EXPECT_NE(std::find(barra.leidos.begin(), barra.leidos.end(), unidad), barra.leidos.end());
+    // Within the long table: a step for each line, each the bytes of the lines read.
+    std::set<qint64> dentro;
+    for (qint64 v : barra.leidos) {
+        if (v > unidad && v < unidad + vendedor) {
+            EXPECT_EQ((v - unidad) % linea, 0) << v;
+            dentro.insert(v);
+        }
+    }
+    EXPECT_GE(dentro.size(), size_t(vendedores.size() / 2));
 }
 
 // Closes the database connection once the first table is done, as a lost connection would.

@@ -9,6 +9,7 @@
 
 #include "db/BloqueoCorrida.h"
 #include "db/DB_Dll.h"
+#include "platform/Logger.h"
 #include "platform/TextFile.h"
 #include "platform/ui/Operator.h"
 
@@ -344,6 +345,24 @@ TEST_P(UnattendedReception, AnEntryNamedLikeTheFoldersOwnFilesRefusesThePackage)
         EXPECT_EQ(despues.readAll(), antes);
         EXPECT_EQ(QDir(bandeja()).entryList(QDir::Files), QStringList{QStringLiteral("Archivos.zip")});
     }
+}
+
+// A package without its control file: every table of the way meets it, the log says it once.
+TEST_P(UnattendedReception, AMissingControlFileIsLoggedOnce)
+{
+    PaqueteDePrueba sinControl = paquete();
+    sinControl.sinControl();
+    ASSERT_TRUE(sinControl.escribir(QDir(bandeja()).filePath(QStringLiteral("Archivos.zip"))).ok());
+    QStringList avisos;
+    const int token = platform::logger().addSink([&](platform::Logger::Level, const QString &texto) {
+        if (texto.contains(QStringLiteral("No existe el archivo de Control Maestros")))
+            avisos << texto;
+    });
+    const ResumenRecepcion r = recibir();
+    platform::logger().removeSink(token);
+    EXPECT_EQ(r.fin, FinRecepcion::SinControl);
+    EXPECT_EQ(avisos.size(), 1) << avisos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count("V_MA_ARTICULOS"), 0);
 }
 
 IMAESTROS_DATABASE_TESTS(UnattendedReception);

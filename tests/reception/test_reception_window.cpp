@@ -18,12 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -231,9 +235,10 @@ TEST_P(ReceptionWindow, DuringTheRunOnlyTheInterruptionIsOffered)
     ASSERT_TRUE(primeraFila.hecho());
     EXPECT_TRUE(bloqueada);
     EXPECT_FALSE(cerrado);
-    // One line of three read: the bar stands inside the first of its 29 tables.
+    // One line of three read of the first of two tables, the smaller: the bar has moved, by
+    // less than half.
     EXPECT_GT(barra, 0);
-    EXPECT_LT(barra, form.PBImportar->maximum() / 29);
+    EXPECT_LT(barra, form.PBImportar->maximum() / 2);
     const platform::Question &pregunta = operatorScript().asked()[0];
     EXPECT_EQ(pregunta.style, platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2);
     // The run went on to its end.
@@ -308,6 +313,180 @@ TEST_P(ReceptionWindow, InterruptingARunStopsItRecordsItAndCloses)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NOT NULL"), QStringLiteral("1"));
         form.reset();
     }
+}
+
+// F5 right after Enter looks up the box the focus went to: the path box opens the file
+// dialog, whether the focus came from the number (a logged-in user) or from the person.
+TEST_P(ReceptionWindow, F5AfterEnterLooksUpTheBoxTheFocusWentTo)
+{
+    const QString elegido = QDir(home()).filePath(QStringLiteral("elegido.zip"));
+    int dialogos = 0;
+    platform::suite::CmdDlg::setChooser([&](const QString &, const QString &) -> std::optional<QString> {
+        ++dialogos;
+        return elegido;
+    });
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    ASSERT_TRUE(form.txtFields[1]->hasFocus());
+    EXPECT_FALSE(form.UtilNet1->ConsultaEnabled()); // the person has no lookup
+    QTest::keyClick(form.txtFields[1], Qt::Key_F5);
+    EXPECT_EQ(dialogos, 0);
+    QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    ASSERT_TRUE(form.txtFields[2]->hasFocus());
+    EXPECT_TRUE(form.UtilNet1->ConsultaEnabled());
+    QTest::keyClick(form.txtFields[2], Qt::Key_F5);
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(form.txtFields[2]->text(), elegido);
+
+    QTest::keyClick(form.txtFields[2], Qt::Key_Escape); // Cancelar
+    ModGlobal::gUsuarioLogeado = QStringLiteral("ana");
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    ASSERT_TRUE(form.txtFields[2]->hasFocus());
+    EXPECT_TRUE(form.UtilNet1->ConsultaEnabled());
+    QTest::keyClick(form.txtFields[2], Qt::Key_F5);
+    EXPECT_EQ(dialogos, 2);
+    EXPECT_EQ(form.txtFields[2]->text(), elegido);
+    ModGlobal::gUsuarioLogeado.clear();
+}
+
+// The "..." button is in the Tab chain right after the path box: Space or Enter on it opens
+// the file dialog; a click leaves the focus in the path box.
+TEST_P(ReceptionWindow, TheBrowseButtonIsReachedByTab)
+{
+    const QString elegido = QDir(home()).filePath(QStringLiteral("elegido.zip"));
+    int dialogos = 0;
+    platform::suite::CmdDlg::setChooser([&](const QString &, const QString &) -> std::optional<QString> {
+        ++dialogos;
+        return elegido;
+    });
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    ASSERT_TRUE(form.txtFields[2]->hasFocus());
+    QTest::keyClick(form.txtFields[2], Qt::Key_Tab);
+    ASSERT_TRUE(form.CmdBuscar->hasFocus());
+    QTest::keyClick(form.CmdBuscar, Qt::Key_Space);
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(form.txtFields[2]->text(), elegido);
+    QTest::keyClick(form.CmdBuscar, Qt::Key_Return);
+    EXPECT_EQ(dialogos, 2);
+    QTest::keyClick(form.CmdBuscar, Qt::Key_Backtab);
+    EXPECT_TRUE(form.txtFields[2]->hasFocus());
+    QTest::mouseClick(form.CmdBuscar, Qt::LeftButton);
+    EXPECT_EQ(dialogos, 3);
+    EXPECT_TRUE(form.txtFields[2]->hasFocus());
+}
+
+// The progress labels are empty before a run; after one they show its counters until a
+// stored reception is consulted, which clears them with the bar.
+TEST_P(ReceptionWindow, AStoredReceptionShowsNoCountersOfTheLastRun)
+{
+    escribirPaquete();
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    const auto etiquetas = [&] {
+        return QStringList{form.lblActualizando->text(), form.lblInserts->text(), form.lblUpdates->text(),
+                           form.lblErrores->text()};
+    };
+    EXPECT_EQ(etiquetas(), QStringList(4, QString()));
+    llenar(form);
+    operatorScript().expect("Finalizado", platform::vbOK);
+    QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
+    ASSERT_EQ(count("MV_TRANSMISIONES"), 1);
+    EXPECT_EQ(form.lblInserts->text(), QStringLiteral("Inserciones: 6"));
+
+    form.txtFields[0]->selectAll();
+    QTest::keyClicks(form.txtFields[0], QStringLiteral("1"));
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    EXPECT_EQ(form.txtFields[1]->text(), QStringLiteral("Ana")); // the stored reception
+    EXPECT_EQ(etiquetas(), QStringList(4, QString()));
+    EXPECT_EQ(form.PBImportar->value(), 0);
+}
+
+// A damaged package: one box, in Spanish, naming the package once.
+TEST_P(ReceptionWindow, ADamagedPackageGivesOneSpanishBox)
+{
+    const QString danado = QDir(home()).filePath(QStringLiteral("roto.zip"));
+    QFile archivo(danado);
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.write("Trasmision\r\n17\r\n");
+    archivo.close();
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[2], danado);
+    operatorScript().expect("no es un archivo ZIP", platform::vbOK);
+    QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
+    ASSERT_EQ(operatorScript().asked().size(), 1);
+    const QString texto = operatorScript().asked()[0].text;
+    EXPECT_EQ(texto.count(danado), 1) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("Not a zip"), Qt::CaseInsensitive)) << texto.toStdString();
+    EXPECT_EQ(count("MV_TRANSMISIONES"), 0);
+    EXPECT_TRUE(form.UtilNet1->CerrarEnabled());
+}
+
+// The form fits a 1024x768 screen, and a 1280x900 one at scale 1.5 (853x600 in the form's
+// pixels), with room for the window's frame, before and during a run (its longest texts on
+// the labels): it opens showing every control, every toolbar button on the bar, none in its
+// overflow. On a smaller screen it shrinks and its body scrolls to the control in focus.
+TEST_P(ReceptionWindow, TheFormFitsSmallScreens)
+{
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    auto *cuerpo = form.findChild<QScrollArea *>(QStringLiteral("Cuerpo"));
+    ASSERT_NE(cuerpo, nullptr);
+    // It opens whole on this 800x600 screen (not cut to two thirds of it, as Qt would).
+    EXPECT_EQ(form.height(), form.sizeHint().height()) << form.screen()->availableGeometry().height();
+    EXPECT_EQ(form.width(), form.sizeHint().width());
+    const auto aLaVista = [&](QWidget *w) {
+        const QWidget *marco = form.UtilNet1->isAncestorOf(w) ? static_cast<QWidget *>(&form) : cuerpo->viewport();
+        return w->isVisible() && marco->rect().contains(QRect(w->mapTo(marco, QPoint(0, 0)), w->size()));
+    };
+    const auto botones = [&] {
+        QList<QWidget *> lista;
+        for (QAction *accion : form.UtilNet1->toolBar()->actions())
+            lista << form.UtilNet1->toolBar()->widgetForAction(accion);
+        return lista;
+    };
+    const auto cabe = [&](const char *cuando) {
+        SCOPED_TRACE(cuando);
+        const QSize natural = form.sizeHint();
+        EXPECT_LE(natural.width(), 853 - 20);
+        EXPECT_LE(natural.height(), 600 - 40);
+        form.resize(natural);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> controles = {form.txtFields[0], form.txtFields[2], form.CmdBuscar,
+                                            form.CmbEmpresas,  form.ChkSoloAltas, form.PBImportar};
+        for (QWidget *w : botones() + controles)
+            EXPECT_TRUE(aLaVista(w)) << w->objectName().toStdString();
+        form.resize(form.minimumSizeHint().width(), natural.height());
+        QCoreApplication::processEvents();
+        for (QWidget *w : botones())
+            EXPECT_TRUE(aLaVista(w)) << w->objectName().toStdString();
+    };
+    cabe("before a run");
+    form.logica().lblActualizando = QStringLiteral("Actualizando V_MA_INSUMOSTAREAS : 2147483647 registros");
+    form.logica().lblInserts = QStringLiteral("Inserciones: 2147483647");
+    form.logica().lblUpdates = QStringLiteral("Modificaciones: 2147483647");
+    form.logica().lblErrores = QStringLiteral("Errores: 2147483647");
+    form.logica().txtFields[2].texto = QStringLiteral("/carpeta").repeated(40) + QStringLiteral("/Archivos.zip");
+    form.logica().UtilNet1_click(QStringLiteral("NINGUNO")); // draws the state again
+    cabe("with a run's texts");
+
+    form.resize(form.minimumSizeHint().width(), 260);
+    QCoreApplication::processEvents();
+    EXPECT_LE(form.minimumSizeHint().height(), 260);
+    EXPECT_FALSE(aLaVista(form.ChkSoloAltas));
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    form.ChkSoloAltas->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aLaVista(form.ChkSoloAltas));
 }
 
 IMAESTROS_DATABASE_TESTS(ReceptionWindow);

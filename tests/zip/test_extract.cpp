@@ -1,6 +1,7 @@
 // Extraction of packages: Info-ZIP's zip program as the peer that writes them.
 #include "ZipTestSupport.h"
 
+#include "zip/LibzipText.h"
 #include "zip/ModZIP.h"
 #include "zip/Unzip32.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace ModZIP;
 using ziptest::readFile;
@@ -106,8 +109,38 @@ TEST_F(ZipExtraction, FailuresNameTheArchiveAndLeaveTheFolderAsItWas)
         EXPECT_FALSE(done.ok());
         EXPECT_NE(done.code(), 0);
         EXPECT_TRUE(done.message().contains(archive)) << done.message().toStdString();
+        for (const char *english : {"Not a zip", "No such file", "Premature", "Inconsistent", "CRC error", "Zlib"})
+            EXPECT_FALSE(done.message().contains(QLatin1String(english), Qt::CaseInsensitive))
+                << done.message().toStdString();
         EXPECT_EQ(snapshot(target), before);
     }
+}
+
+// libzip's errors reach the operator in Spanish, with the system's or zlib's detail.
+TEST(ZipErrorTexts, LibzipCodesAreSaidInSpanish)
+{
+    const struct {
+        int code;
+        int detail;
+        const char *says;
+    } cases[] = {
+        {19, 0, "no es un archivo ZIP"},                                        // ZIP_ER_NOZIP
+        {11, ENOENT, "no se puede abrir el archivo: no existe el archivo"},     // ZIP_ER_OPEN
+        {5, EACCES, "no se pudo leer el archivo: permiso denegado"},            // ZIP_ER_READ
+        {6, ENOSPC, "no se pudo escribir el archivo: no queda espacio"},        // ZIP_ER_WRITE
+        {13, -3, "error al descomprimir: los datos comprimidos están dañados"}, // ZIP_ER_ZLIB, Z_DATA_ERROR
+        {7, 0, "CRC"},                                                          // ZIP_ER_CRC
+        {21, 5, "inconsistente"},                                               // ZIP_ER_INCONS: no errno
+        {999, 0, "error 999 de la biblioteca ZIP"},
+    };
+    for (const auto &c : cases) {
+        const QString text = ziplayer::libzipText(c.code, c.detail);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.code << ": " << text.toStdString();
+        if (c.code == 21) {
+            EXPECT_FALSE(text.contains(QStringLiteral("entrada/salida"))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(ziplayer::systemErrorText(123456), QStringLiteral("error del sistema 123456"));
 }
 
 class ZipUnsafeEntry : public ZipExtraction, public testing::WithParamInterface<const char *> {};
