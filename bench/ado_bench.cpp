@@ -563,7 +563,7 @@ double translateMicroseconds()
     const QString sql = QStringLiteral(
         "SELECT TOP 1  * FROM V_MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(IDARTICULO)) ='A1' AND "
         "ISNULL(SUSPENDIDO,0) = 0 AND [Descripcion] LIKE N'%tornillo%' AND LEN(CODIGO) > 2 ORDER BY DESCRIPCION");
-    const ado::SqlTranslator translator(ado::Dialect::PostgreSQL);
+    const ado::SqlTranslator translator(ado::Engine::PostgreSQL);
     const QString translated = translator.translate(sql).front().sql;
     if (!translated.contains(QLatin1String("LIMIT 1")) || translated.contains(QLatin1String("ISNULL")))
         throw std::runtime_error("translation: unexpected result " + translated.toStdString());

@@ -1,5 +1,7 @@
 #include "Backend.h"
 
+#include "Engine.h"
+
 #include "odbc/OdbcBackend.h"
 #include "sqlite/SqliteBackend.h"
 
@@ -7,7 +9,7 @@ namespace ado {
 
 std::unique_ptr<Backend> createBackend(const ConnectionString &cs)
 {
-    if (cs.provider().trimmed().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+    if (engineOfProvider(cs.provider()) == Engine::SQLite)
         return std::make_unique<SqliteBackend>();
     return createOdbcBackend(cs);
 }

@@ -31,6 +31,7 @@ void Connection::Open(const QString &connectionString, const QString &user, cons
         if (!connectionString.isEmpty())
             m_connectionString = connectionString;
         const ado::ConnectionString parsed = ado::ConnectionString::parse(m_connectionString);
+        m_engine = engineOfProvider(parsed.provider());
         std::unique_ptr<Backend> backend = createBackend(parsed);
         backend->setStatementRollback(m_statementRollback);
         backend->open(parsed, user, password, m_connectionTimeout);
@@ -48,6 +49,16 @@ void Connection::Close()
         m_backend->close();
         m_backend.reset();
     });
+}
+
+void Connection::setConnectionString(const QString &text)
+{
+    m_connectionString = text;
+    try {
+        m_engine = engineOfProvider(ado::ConnectionString::parse(text).provider());
+    } catch (const std::exception &) {
+        // a malformed text is reported by Open
+    }
 }
 
 ObjectState Connection::State() const { return m_backend && m_backend->isOpen() ? adStateOpen : adStateClosed; }

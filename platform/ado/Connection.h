@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine.h"
 #include "Errors.h"
 #include "Fields.h"
 #include "Types.h"
@@ -33,7 +34,10 @@ public:
     ObjectState State() const;
 
     QString ConnectionString() const { return m_connectionString; }
-    void setConnectionString(const QString &text) { m_connectionString = text; }
+    void setConnectionString(const QString &text);
+    // The engine the connection string's provider names (also before Open).
+    Engine engine() const { return m_engine; }
+    const EngineTraits &traits() const { return traitsOf(m_engine); }
     int CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
     int ConnectionTimeout() const { return m_connectionTimeout; }
@@ -81,6 +85,7 @@ private:
 
     std::unique_ptr<Backend> m_backend;
     QString m_connectionString;
+    Engine m_engine = Engine::SqlServer;
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;
     int m_cursorLocation = adUseServer;

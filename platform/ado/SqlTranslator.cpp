@@ -155,7 +155,7 @@ struct TooComplex {};
 // Translates the statements of one batch.
 class Writer {
 public:
-    Writer(const QString &sql, Dialect dialect, ColumnCatalog *catalog, const std::vector<BoundKind> *kinds)
+    Writer(const QString &sql, Engine dialect, ColumnCatalog *catalog, const std::vector<BoundKind> *kinds)
         : m_sql(sql), m_toks(SqlTokenizer::tokenize(sql)), m_dialect(dialect), m_catalog(catalog), m_kinds(kinds)
     {
         m_class.resize(m_toks.size());
@@ -182,7 +182,7 @@ private:
     int prevSig(int i, int b) const;
     int matchParen(int open, int e) const;
     QString source(int b, int e) const;
-    bool pg() const { return m_dialect == Dialect::PostgreSQL; }
+    bool pg() const { return m_dialect == Engine::PostgreSQL; }
 
     // splitting
     std::vector<Range> split(int b, int e) const;
@@ -256,7 +256,7 @@ private:
 
     const QString &m_sql;
     std::vector<SqlToken> m_toks;
-    Dialect m_dialect;
+    Engine m_dialect;
     ColumnCatalog *m_catalog;
     const std::vector<BoundKind> *m_kinds; // of a command's markers; null: unknown
     std::vector<TableRef> m_scope;         // the tables of the statement being translated

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine.h"
 #include "Types.h"
 
 #include <QList>
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace ado {
-
-enum class Dialect { SQLite, PostgreSQL };
 
 // One statement of a batch after translation.
 struct TranslatedStatement {
@@ -45,16 +44,16 @@ public:
     // With a catalog, values written to typed columns go through ValueConversion and a text
     // column compared with a bare number compares as a number; without one they are left
     // to the engine.
-    explicit SqlTranslator(Dialect dialect, ColumnCatalog *catalog = nullptr) : m_dialect(dialect), m_catalog(catalog)
-    {}
+    // `dialect`: Engine::SQLite or Engine::PostgreSQL, the engines whose SQL it writes.
+    explicit SqlTranslator(Engine dialect, ColumnCatalog *catalog = nullptr) : m_dialect(dialect), m_catalog(catalog) {}
     void setCatalog(ColumnCatalog *catalog) { m_catalog = catalog; }
     // Splits a batch (";", GO lines) into statements and translates each one. `kinds`: what the
     // values of a command's markers ("@vkp<n>", see ParameterMarkers) are, n from 1.
     QList<TranslatedStatement> translate(const QString &batch, const std::vector<BoundKind> *kinds = nullptr) const;
-    Dialect dialect() const { return m_dialect; }
+    Engine dialect() const { return m_dialect; }
 
 private:
-    Dialect m_dialect;
+    Engine m_dialect;
     ColumnCatalog *m_catalog = nullptr;
 };
 

@@ -67,6 +67,41 @@ TEST(ConnectionString, MalformedTextIsAClearError)
 
 // ---- opening -----------------------------------------------------------------------------
 
+TEST(ConnectionEngine, TheProviderNamesTheEngineBeforeAndAfterOpen)
+{
+    const struct {
+        const char *text;
+        Engine engine;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=/tmp/a.db", Engine::SQLite},
+        {" provider = sqlite ; data source = x", Engine::SQLite},
+        {"Provider=PostgreSQL;Server=h;Database=d", Engine::PostgreSQL},
+        {"Provider=SQLOLEDB;Server=s;Database=d", Engine::SqlServer},
+        {"Provider=OraOLEDB.Oracle.1;Data Source=x", Engine::Oracle},
+        {"Provider=MSDAORA;Data Source=x", Engine::Oracle},
+        {"Server=s;Database=d", Engine::SqlServer},
+    };
+    for (const auto &c : cases) {
+        Connection cnn;
+        cnn.setConnectionString(QString::fromLatin1(c.text));
+        EXPECT_EQ(cnn.engine(), c.engine) << c.text;
+        EXPECT_EQ(cnn.traits().engine, c.engine) << c.text;
+    }
+    // Only server engines write many rows to a statement, within SQL Server's limits.
+    EXPECT_FALSE(traitsOf(Engine::SQLite).server);
+    for (const Engine e : {Engine::SqlServer, Engine::PostgreSQL}) {
+        EXPECT_TRUE(traitsOf(e).server);
+        EXPECT_LE(traitsOf(e).maxParameters, 2100);
+        EXPECT_LE(traitsOf(e).maxValuesRows, 1000);
+    }
+    EXPECT_EQ(traitsOf(Engine::SqlServer).temporaryTable("t"), "#t");
+    EXPECT_EQ(traitsOf(Engine::PostgreSQL).temporaryTable("t"), "t");
+    EXPECT_EQ(traitsOf(Engine::SqlServer).createTemporaryTable("#t", "SELECT a AS c1 FROM x WHERE 1 = 0"),
+              "SELECT a AS c1 INTO #t FROM x WHERE 1 = 0");
+    EXPECT_EQ(traitsOf(Engine::SQLite).createTemporaryTable("t", "SELECT a AS c1 FROM x WHERE 1 = 0"),
+              "CREATE TEMP TABLE t AS SELECT a AS c1 FROM x WHERE 1 = 0");
+}
+
 TEST(ConnectionOpen, MissingFileIsAnErrorNamingThePath)
 {
     const QString path = testsupport::freshSqliteFile();

@@ -90,8 +90,8 @@ TEST(TranslationCache, GivesTheTranslatorsOwnResult)
         "SELECT 'unterminated FROM T",
         "SELECT @@IDENTITY",
     };
-    TranslationCache cache(Dialect::SQLite);
-    const SqlTranslator translator(Dialect::SQLite);
+    TranslationCache cache(Engine::SQLite);
+    const SqlTranslator translator(Engine::SQLite);
     for (int pass = 0; pass < 2; ++pass) { // the second pass reads the remembered shapes
         for (const char *text : statements) {
             QString sql = QString::fromUtf8(text);
@@ -130,7 +130,7 @@ TEST(TranslationCache, BindsLiteralsWhereTheyAreValues)
          4},
         {"PRAGMA table_info('T')", nullptr, 0},
     };
-    TranslationCache cache(Dialect::SQLite);
+    TranslationCache cache(Engine::SQLite);
     for (const Case &c : cases) {
         QList<TranslatedStatement> out;
         std::vector<QStringView> literals;
@@ -299,7 +299,7 @@ TEST(SqliteBackend, LikeWithAFixedStartUsesTheColumnsIndex)
     ASSERT_EQ(SqliteFunctions::registerAll(db), SQLITE_OK);
     auto plan = [&](const char *condition) {
         const QString sql =
-            SqlTranslator(Dialect::SQLite)
+            SqlTranslator(Engine::SQLite)
                 .translate(QStringLiteral("SELECT id FROM art WHERE %1").arg(QString::fromUtf8(condition)))
                 .front()
                 .sql;

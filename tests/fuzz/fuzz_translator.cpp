@@ -42,10 +42,10 @@ TEST(FuzzTranslator, NoCrashNoHangAndTheCacheAgrees)
     RecordProperty("seed", std::to_string(seed));
     fuzz::FuzzInput input(seed);
     FuzzCatalog catalog;
-    const SqlTranslator plain(Dialect::SQLite);
-    const SqlTranslator sqlite(Dialect::SQLite, &catalog);
-    const SqlTranslator postgresql(Dialect::PostgreSQL, &catalog);
-    TranslationCache cache(Dialect::SQLite);
+    const SqlTranslator plain(Engine::SQLite);
+    const SqlTranslator sqlite(Engine::SQLite, &catalog);
+    const SqlTranslator postgresql(Engine::PostgreSQL, &catalog);
+    TranslationCache cache(Engine::SQLite);
     for (int k = 0; k < cases; ++k) {
         const QString sql = input.statement();
         SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(k) + ": " + describe(sql));

@@ -48,29 +48,29 @@ TEST_F(DriverSettings, ConvertsEachPlatformsConnectionString)
     struct Case {
         const char *name;
         const char *ado;
-        OdbcPlatform platform;
+        Engine platform;
         const char *odbc;
     } cases[] = {
         {"sql server as the system builds it (blank before =)",
-         "PROVIDER=SQLOLEDB;Server=SRV01;Database =VK_DB;UId=sa;Pwd=clave;", OdbcPlatform::SqlServer,
+         "PROVIDER=SQLOLEDB;Server=SRV01;Database =VK_DB;UId=sa;Pwd=clave;", Engine::SqlServer,
          "DRIVER={FreeTDS};SERVER=SRV01;DATABASE=VK_DB;UID=sa;PWD=clave;TDS_Version=7.3;"
          "ClientCharset=UTF-8;"},
         {"named instance and port", "Provider=SQLOLEDB;Server=srv\\SQLEXPRESS,1500;Database=db;UId=u;Pwd=p;",
-         OdbcPlatform::SqlServer,
+         Engine::SqlServer,
          "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;PORT=1500;DATABASE=db;UID=u;PWD=p;TDS_Version=7."
          "3;ClientCharset=UTF-8;"},
         {"slash instance, colon port", "Provider=SQLOLEDB.1;Server=srv/INST:1433;Database=db;UId=u;Pwd=p;",
-         OdbcPlatform::SqlServer,
+         Engine::SqlServer,
          "DRIVER={FreeTDS};SERVER=srv\\INST;PORT=1433;DATABASE=db;UID=u;PWD=p;TDS_Version=7.3;"
          "ClientCharset=UTF-8;"},
         {"local server, password with ;", "Provider=SQLOLEDB;Server=(local);Database=db;UId=u;Pwd=\"a;b}c\";",
-         OdbcPlatform::SqlServer,
+         Engine::SqlServer,
          "DRIVER={FreeTDS};SERVER=localhost;DATABASE=db;UID=u;PWD={a;b}}c};TDS_Version=7.3;"
          "ClientCharset=UTF-8;"},
-        {"oracle", "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=SCOTT;Password=tiger;", OdbcPlatform::Oracle,
+        {"oracle", "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=SCOTT;Password=tiger;", Engine::Oracle,
          "DRIVER={Oracle};DBQ=XE;UID=SCOTT;PWD=tiger;"},
         {"postgresql on a socket folder",
-         "Provider=PostgreSQL;Server=/tmp/pg/socket;Port=54329;Database=vk;UId=u;Pwd=p;", OdbcPlatform::PostgreSQL,
+         "Provider=PostgreSQL;Server=/tmp/pg/socket;Port=54329;Database=vk;UId=u;Pwd=p;", Engine::PostgreSQL,
          "DRIVER={PostgreSQL "
          "Unicode};SERVER=/tmp/pg/socket;PORT=54329;DATABASE=vk;UID=u;PWD=p;BoolsAsChar=0;"
          "UseDeclareFetch=0;UseServerSidePrepare=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=1;"

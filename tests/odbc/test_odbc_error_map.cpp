@@ -33,7 +33,7 @@ TEST(OdbcErrorMap, PostgreSqlStatesBecomeSqlServerNumbers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
         const BackendError e = OdbcErrorMap::map(
-            OdbcPlatform::PostgreSQL, Phase::Executing,
+            Engine::PostgreSQL, Phase::Executing,
             {QString::fromLatin1(c.state), 7, QStringLiteral("ERROR: x;\nError while executing the query")});
         EXPECT_EQ(e.nativeError, c.native);
         EXPECT_EQ(e.number, c.number);
@@ -45,12 +45,12 @@ TEST(OdbcErrorMap, PostgreSqlStatesBecomeSqlServerNumbers)
 TEST(OdbcErrorMap, SqlServerNativeNumbersPassThrough)
 {
     const BackendError e =
-        OdbcErrorMap::map(OdbcPlatform::SqlServer, Phase::Executing,
+        OdbcErrorMap::map(Engine::SqlServer, Phase::Executing,
                           {QStringLiteral("23000"), 2627, QStringLiteral("Violation of PRIMARY KEY")});
     EXPECT_EQ(e.nativeError, 2627);
     EXPECT_EQ(e.number, errnum::IntegrityViolation);
-    const BackendError timeout = OdbcErrorMap::map(OdbcPlatform::SqlServer, Phase::Executing,
-                                                   {QStringLiteral("HYT00"), 0, QStringLiteral("timeout")});
+    const BackendError timeout =
+        OdbcErrorMap::map(Engine::SqlServer, Phase::Executing, {QStringLiteral("HYT00"), 0, QStringLiteral("timeout")});
     EXPECT_EQ(timeout.number, errnum::Timeout);
 }
 
@@ -64,7 +64,7 @@ TEST(OdbcErrorMap, LostConnectionReadsAsGenericFailure10054)
     };
     for (const OdbcDiagnostic &d : lost) {
         SCOPED_TRACE(d.message.toStdString());
-        for (OdbcPlatform p : {OdbcPlatform::PostgreSQL, OdbcPlatform::SqlServer}) {
+        for (Engine p : {Engine::PostgreSQL, Engine::SqlServer}) {
             const BackendError e = OdbcErrorMap::map(p, Phase::Executing, d);
             EXPECT_EQ(e.number, errnum::GenericFailure);
             EXPECT_EQ(e.nativeError, native::CommunicationLink);
@@ -76,7 +76,7 @@ TEST(OdbcErrorMap, LostConnectionReadsAsGenericFailure10054)
 TEST(OdbcErrorMap, FailedConnectsNameTheirCause)
 {
     auto connect = [](const char *message) {
-        return OdbcErrorMap::map(OdbcPlatform::PostgreSQL, Phase::Connecting,
+        return OdbcErrorMap::map(Engine::PostgreSQL, Phase::Connecting,
                                  {QStringLiteral("08001"), 101, QString::fromLatin1(message)});
     };
     EXPECT_EQ(connect("FATAL:  password authentication failed for user \"u\"").nativeError, 18456);
@@ -89,49 +89,41 @@ TEST(OdbcTypeMap, ColumnsReadAsTheSqliteBackendReportsThem)
 {
     struct Case {
         const char *name;
-        OdbcPlatform platform;
+        Engine platform;
         OdbcColumnDescription column;
         DataType type;
         long size;
     } cases[] = {
-        {"pg char(5)", OdbcPlatform::PostgreSQL, {SQL_WCHAR, QStringLiteral("bpchar"), 5, 0}, adChar, 5},
-        {"pg varchar(30)", OdbcPlatform::PostgreSQL, {SQL_WVARCHAR, QStringLiteral("varchar"), 30, 0}, adVarChar, 30},
-        {"pg text",
-         OdbcPlatform::PostgreSQL,
-         {SQL_WLONGVARCHAR, QStringLiteral("text"), 8190, 0},
-         adLongVarChar,
-         2147483647},
+        {"pg char(5)", Engine::PostgreSQL, {SQL_WCHAR, QStringLiteral("bpchar"), 5, 0}, adChar, 5},
+        {"pg varchar(30)", Engine::PostgreSQL, {SQL_WVARCHAR, QStringLiteral("varchar"), 30, 0}, adVarChar, 30},
+        {"pg text", Engine::PostgreSQL, {SQL_WLONGVARCHAR, QStringLiteral("text"), 8190, 0}, adLongVarChar, 2147483647},
         {"pg money kept as numeric(19,4)",
-         OdbcPlatform::PostgreSQL,
+         Engine::PostgreSQL,
          {SQL_NUMERIC, QStringLiteral("numeric"), 19, 4},
          adCurrency,
          8},
-        {"pg numeric(10,2)", OdbcPlatform::PostgreSQL, {SQL_NUMERIC, QStringLiteral("numeric"), 10, 2}, adNumeric, 19},
+        {"pg numeric(10,2)", Engine::PostgreSQL, {SQL_NUMERIC, QStringLiteral("numeric"), 10, 2}, adNumeric, 19},
         {"pg bytea",
-         OdbcPlatform::PostgreSQL,
+         Engine::PostgreSQL,
          {SQL_LONGVARBINARY, QStringLiteral("bytea"), 255, 0},
          adLongVarBinary,
          2147483647},
-        {"ss nvarchar(40)", OdbcPlatform::SqlServer, {SQL_WVARCHAR, QStringLiteral("nvarchar"), 40, 0}, adVarWChar, 40},
-        {"ss money", OdbcPlatform::SqlServer, {SQL_DECIMAL, QStringLiteral("money"), 19, 4}, adCurrency, 8},
+        {"ss nvarchar(40)", Engine::SqlServer, {SQL_WVARCHAR, QStringLiteral("nvarchar"), 40, 0}, adVarWChar, 40},
+        {"ss money", Engine::SqlServer, {SQL_DECIMAL, QStringLiteral("money"), 19, 4}, adCurrency, 8},
         {"ss numeric(19,4) stays numeric",
-         OdbcPlatform::SqlServer,
+         Engine::SqlServer,
          {SQL_NUMERIC, QStringLiteral("numeric"), 19, 4},
          adNumeric,
          19},
-        {"ss tinyint", OdbcPlatform::SqlServer, {SQL_TINYINT, QStringLiteral("tinyint"), 3, 0}, adUnsignedTinyInt, 1},
-        {"ss bit", OdbcPlatform::SqlServer, {SQL_BIT, QStringLiteral("bit"), 1, 0}, adBoolean, 2},
-        {"ss datetime",
-         OdbcPlatform::SqlServer,
-         {SQL_TYPE_TIMESTAMP, QStringLiteral("datetime"), 23, 3},
-         adDBTimeStamp,
-         8},
-        {"ss date", OdbcPlatform::SqlServer, {SQL_TYPE_DATE, QStringLiteral("date"), 10, 0}, adDBDate, 6},
-        {"int", OdbcPlatform::SqlServer, {SQL_INTEGER, QStringLiteral("int"), 10, 0}, adInteger, 4},
-        {"smallint", OdbcPlatform::SqlServer, {SQL_SMALLINT, QStringLiteral("smallint"), 5, 0}, adSmallInt, 2},
-        {"bigint", OdbcPlatform::SqlServer, {SQL_BIGINT, QStringLiteral("bigint"), 19, 0}, adBigInt, 8},
-        {"real", OdbcPlatform::SqlServer, {SQL_REAL, QStringLiteral("real"), 24, 0}, adSingle, 4},
-        {"float", OdbcPlatform::SqlServer, {SQL_FLOAT, QStringLiteral("float"), 53, 0}, adDouble, 8},
+        {"ss tinyint", Engine::SqlServer, {SQL_TINYINT, QStringLiteral("tinyint"), 3, 0}, adUnsignedTinyInt, 1},
+        {"ss bit", Engine::SqlServer, {SQL_BIT, QStringLiteral("bit"), 1, 0}, adBoolean, 2},
+        {"ss datetime", Engine::SqlServer, {SQL_TYPE_TIMESTAMP, QStringLiteral("datetime"), 23, 3}, adDBTimeStamp, 8},
+        {"ss date", Engine::SqlServer, {SQL_TYPE_DATE, QStringLiteral("date"), 10, 0}, adDBDate, 6},
+        {"int", Engine::SqlServer, {SQL_INTEGER, QStringLiteral("int"), 10, 0}, adInteger, 4},
+        {"smallint", Engine::SqlServer, {SQL_SMALLINT, QStringLiteral("smallint"), 5, 0}, adSmallInt, 2},
+        {"bigint", Engine::SqlServer, {SQL_BIGINT, QStringLiteral("bigint"), 19, 0}, adBigInt, 8},
+        {"real", Engine::SqlServer, {SQL_REAL, QStringLiteral("real"), 24, 0}, adSingle, 4},
+        {"float", Engine::SqlServer, {SQL_FLOAT, QStringLiteral("float"), 53, 0}, adDouble, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

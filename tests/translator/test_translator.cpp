@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using ado::Dialect;
+using ado::Engine;
 using ado::SqlTranslator;
 using ado::TranslatedStatement;
 using Kind = ado::TranslatedStatement::Kind;
@@ -12,7 +12,7 @@ using Kind = ado::TranslatedStatement::Kind;
 namespace {
 
 // Translation of a text that must give exactly one statement.
-std::string one(Dialect d, const std::string &sql)
+std::string one(Engine d, const std::string &sql)
 {
     const auto out = SqlTranslator(d).translate(QString::fromStdString(sql));
     if (out.size() != 1)
@@ -23,7 +23,7 @@ std::string one(Dialect d, const std::string &sql)
 }
 
 // Every statement of a batch, transaction words written as <BEGIN> etc.
-std::vector<std::string> all(Dialect d, const std::string &sql)
+std::vector<std::string> all(Engine d, const std::string &sql)
 {
     std::vector<std::string> v;
     for (const TranslatedStatement &s : SqlTranslator(d).translate(QString::fromStdString(sql))) {
@@ -47,7 +47,7 @@ std::vector<std::string> all(Dialect d, const std::string &sql)
 
 // The first statement only: on PostgreSQL a CREATE or ALTER is followed by the comments
 // that keep each column's declared type.
-std::string first(Dialect d, const std::string &sql)
+std::string first(Engine d, const std::string &sql)
 {
     const std::vector<std::string> v = all(d, sql);
     return v.empty() ? "<none>" : v[0];
@@ -62,10 +62,10 @@ struct Row {
 
 void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
 
-void expectRow(const Row &r, std::string (*postgresql)(Dialect, const std::string &))
+void expectRow(const Row &r, std::string (*postgresql)(Engine, const std::string &))
 {
-    EXPECT_EQ(one(Dialect::SQLite, r.input), r.sqlite) << "SQLite: " << r.input;
-    EXPECT_EQ(postgresql(Dialect::PostgreSQL, r.input), r.pg ? r.pg : r.sqlite) << "PostgreSQL: " << r.input;
+    EXPECT_EQ(one(Engine::SQLite, r.input), r.sqlite) << "SQLite: " << r.input;
+    EXPECT_EQ(postgresql(Engine::PostgreSQL, r.input), r.pg ? r.pg : r.sqlite) << "PostgreSQL: " << r.input;
 }
 
 class Construct : public ::testing::TestWithParam<Row> {};
@@ -339,34 +339,33 @@ using Batch = std::vector<std::string>;
 
 TEST(SqlTranslatorBatches, StatementsSplitAtSemicolonsAndGoLines)
 {
-    EXPECT_EQ(all(Dialect::SQLite, "SELECT 1; SELECT 2;;\nGO\nSELECT 3\r\ngo\r\n  SELECT 4\nGo"),
+    EXPECT_EQ(all(Engine::SQLite, "SELECT 1; SELECT 2;;\nGO\nSELECT 3\r\ngo\r\n  SELECT 4\nGo"),
               (Batch{"SELECT 1", "SELECT 2", "SELECT 3", "SELECT 4"}));
 }
 
 TEST(SqlTranslatorBatches, GoInsideANameOrLiteralDoesNotSplit)
 {
-    EXPECT_EQ(all(Dialect::SQLite, "SELECT GOLES, 'x\nGO\ny' FROM T"), (Batch{"SELECT GOLES, 'x\nGO\ny' FROM T"}));
+    EXPECT_EQ(all(Engine::SQLite, "SELECT GOLES, 'x\nGO\ny' FROM T"), (Batch{"SELECT GOLES, 'x\nGO\ny' FROM T"}));
 }
 
 TEST(SqlTranslatorBatches, NocountAndSessionOptionsAreDropped)
 {
-    EXPECT_EQ(all(Dialect::SQLite, "SET NOCOUNT ON\nSET ANSI_NULLS ON\nSELECT 1\nset nocount off"),
-              (Batch{"SELECT 1"}));
+    EXPECT_EQ(all(Engine::SQLite, "SET NOCOUNT ON\nSET ANSI_NULLS ON\nSELECT 1\nset nocount off"), (Batch{"SELECT 1"}));
     EXPECT_EQ(
-        all(Dialect::PostgreSQL, "SET IDENTITY_INSERT T ON\nINSERT INTO T (ID) VALUES (5)\nSET IDENTITY_INSERT T OFF"),
+        all(Engine::PostgreSQL, "SET IDENTITY_INSERT T ON\nINSERT INTO T (ID) VALUES (5)\nSET IDENTITY_INSERT T OFF"),
         (Batch{"INSERT INTO T (ID) VALUES (5)"}));
     // other SET statements reach the engine, which reports them
-    EXPECT_EQ(all(Dialect::SQLite, "SET DATEFORMAT dmy"), (Batch{"SET DATEFORMAT dmy"}));
+    EXPECT_EQ(all(Engine::SQLite, "SET DATEFORMAT dmy"), (Batch{"SET DATEFORMAT dmy"}));
 }
 
 TEST(SqlTranslatorBatches, TransactionWordsBecomeKinds)
 {
-    EXPECT_EQ(all(Dialect::PostgreSQL,
+    EXPECT_EQ(all(Engine::PostgreSQL,
                   "BEGIN TRANSACTION \r\r\rINSERT INTO T (A) VALUES (1)\r"
                   "INSERT INTO T (A) VALUES (2)\rCOMMIT TRANSACTION"),
               (Batch{"<BEGIN>", "INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (2)", "<COMMIT>"}));
-    EXPECT_EQ(all(Dialect::SQLite, "begin tran; rollback tran"), (Batch{"<BEGIN>", "<ROLLBACK>"}));
-    EXPECT_EQ(all(Dialect::SQLite, "BEGIN TRAN T1\nCOMMIT WORK\nROLLBACK TRANSACTION T1\nCOMMIT"),
+    EXPECT_EQ(all(Engine::SQLite, "begin tran; rollback tran"), (Batch{"<BEGIN>", "<ROLLBACK>"}));
+    EXPECT_EQ(all(Engine::SQLite, "BEGIN TRAN T1\nCOMMIT WORK\nROLLBACK TRANSACTION T1\nCOMMIT"),
               (Batch{"<BEGIN>", "<COMMIT>", "<ROLLBACK>", "<COMMIT>"}));
 }
 
@@ -374,7 +373,7 @@ TEST(SqlTranslatorBatches, AccountingEntryBatchSplitsAtEveryStatement)
 {
     const std::string batch = "BEGIN TRANSACTION\r\n DELETE MV_ASIENTOS WHERE CUENTA = '1' AND [NUMERO ASIENTO] = 3"
                               "\r\n INSERT INTO MV_ASIENTOS (CUENTA,[NUMERO ASIENTO]) VALUES ('1',3)";
-    EXPECT_EQ(all(Dialect::SQLite, batch),
+    EXPECT_EQ(all(Engine::SQLite, batch),
               (Batch{"<BEGIN>", "DELETE FROM MV_ASIENTOS WHERE CUENTA = '1' AND \"NUMERO ASIENTO\" = 3",
                      "INSERT INTO MV_ASIENTOS (CUENTA,\"NUMERO ASIENTO\") VALUES ('1',3)"}));
 }
@@ -382,29 +381,29 @@ TEST(SqlTranslatorBatches, AccountingEntryBatchSplitsAtEveryStatement)
 TEST(SqlTranslatorBatches, StatementWordsInsideAStatementDoNotSplit)
 {
     const std::string sql = "INSERT INTO T (A) SELECT A FROM U WHERE A IN (SELECT A FROM V) UNION SELECT 1";
-    EXPECT_EQ(all(Dialect::SQLite, sql), (Batch{sql}));
+    EXPECT_EQ(all(Engine::SQLite, sql), (Batch{sql}));
     const std::string upd = "UPDATE T SET A = 1\nWHERE B = 2";
-    EXPECT_EQ(all(Dialect::SQLite, upd), (Batch{upd}));
+    EXPECT_EQ(all(Engine::SQLite, upd), (Batch{upd}));
     const std::string fk = "ALTER TABLE T ADD CONSTRAINT FK FOREIGN KEY (A) REFERENCES U (A) ON DELETE SET NULL "
                            "ON UPDATE CASCADE";
-    EXPECT_EQ(all(Dialect::SQLite, fk), (Batch{fk}));
+    EXPECT_EQ(all(Engine::SQLite, fk), (Batch{fk}));
     const std::string view = "CREATE VIEW V AS\nSELECT A FROM T";
-    EXPECT_EQ(all(Dialect::SQLite, view), (Batch{view}));
+    EXPECT_EQ(all(Engine::SQLite, view), (Batch{view}));
 }
 
 TEST(SqlTranslatorBatches, StatementsRunTogetherOnLinesAreSplit)
 {
-    EXPECT_EQ(all(Dialect::PostgreSQL, "INSERT INTO T (A) VALUES (1) SELECT @@IDENTITY"),
+    EXPECT_EQ(all(Engine::PostgreSQL, "INSERT INTO T (A) VALUES (1) SELECT @@IDENTITY"),
               (Batch{"INSERT INTO T (A) VALUES (1)", "SELECT lastval()"}));
-    EXPECT_EQ(all(Dialect::SQLite, "WITH C AS (SELECT A FROM T) SELECT A FROM C"),
+    EXPECT_EQ(all(Engine::SQLite, "WITH C AS (SELECT A FROM T) SELECT A FROM C"),
               (Batch{"WITH C AS (SELECT A FROM T) SELECT A FROM C"}));
-    EXPECT_EQ(all(Dialect::SQLite, "UPDATE T SET A = 1\nSELECT A FROM T\nDROP TABLE U"),
+    EXPECT_EQ(all(Engine::SQLite, "UPDATE T SET A = 1\nSELECT A FROM T\nDROP TABLE U"),
               (Batch{"UPDATE T SET A = 1", "SELECT A FROM T", "DROP TABLE U"}));
 }
 
 TEST(SqlTranslatorBatches, IfStatementKeepsItsBodyAndEndsAfterIt)
 {
-    EXPECT_EQ(all(Dialect::SQLite,
+    EXPECT_EQ(all(Engine::SQLite,
                   "IF NOT EXISTS (SELECT 1 FROM T) INSERT INTO T (A) VALUES (1)\n"
                   "SELECT 2"),
               (Batch{"INSERT INTO T (A) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM T)", "SELECT 2"}));
@@ -413,36 +412,36 @@ TEST(SqlTranslatorBatches, IfStatementKeepsItsBodyAndEndsAfterIt)
 TEST(SqlTranslatorBatches, IfElseStaysOneStatementForTheEngineToRefuse)
 {
     const std::string sql = "IF EXISTS (SELECT 1 FROM T) UPDATE T SET A = 1 ELSE INSERT INTO T (A) VALUES (1)";
-    EXPECT_EQ(all(Dialect::SQLite, sql + "\nSELECT 2"), (Batch{sql, "SELECT 2"}));
+    EXPECT_EQ(all(Engine::SQLite, sql + "\nSELECT 2"), (Batch{sql, "SELECT 2"}));
 }
 
 TEST(SqlTranslatorBatches, DeepNestingIsLeftAsWritten)
 {
     const std::string sql = "SELECT " + std::string(5000, '(') + "ISNULL(A,1)" + std::string(5000, ')') + " FROM T";
-    const Batch out = all(Dialect::SQLite, sql);
+    const Batch out = all(Engine::SQLite, sql);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].size(), sql.size());
 }
 
 TEST(SqlTranslatorBatches, EmptyBatchGivesNoStatement)
 {
-    EXPECT_TRUE(all(Dialect::SQLite, "  \r\n;;\nGO\n-- nothing\n").empty());
+    EXPECT_TRUE(all(Engine::SQLite, "  \r\n;;\nGO\n-- nothing\n").empty());
 }
 
 TEST(SqlTranslatorSchema, AlterAddsSeveralColumnsOnePerStatementOnSqlite)
 {
-    EXPECT_EQ(all(Dialect::SQLite, "ALTER TABLE T ADD A INT NULL, B CHAR(2)"),
+    EXPECT_EQ(all(Engine::SQLite, "ALTER TABLE T ADD A INT NULL, B CHAR(2)"),
               (Batch{"ALTER TABLE T ADD COLUMN A INT NULL",
                      "ALTER TABLE T ADD COLUMN B CHAR(2) COLLATE VKTEXT CONSTRAINT vklen_B CHECK (length(B) <= 2)"}));
     // PostgreSQL adds them in one statement, then keeps each declared type in a comment.
-    EXPECT_EQ(all(Dialect::PostgreSQL, "ALTER TABLE T ADD A INT NULL, B CHAR(2)"),
+    EXPECT_EQ(all(Engine::PostgreSQL, "ALTER TABLE T ADD A INT NULL, B CHAR(2)"),
               (Batch{"ALTER TABLE T ADD A INT NULL, ADD B CHAR(2) COLLATE vktext", "COMMENT ON COLUMN T.A IS 'vk:INT'",
                      "COMMENT ON COLUMN T.B IS 'vk:CHAR(2)'"}));
 }
 
 TEST(SqlTranslatorSchema, PostgreSqlKeepsDeclaredTypesInColumnComments)
 {
-    const Batch out = all(Dialect::PostgreSQL, "CREATE TABLE T (A TINYINT, B BIT, C NVARCHAR(40))");
+    const Batch out = all(Engine::PostgreSQL, "CREATE TABLE T (A TINYINT, B BIT, C NVARCHAR(40))");
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[1], "COMMENT ON COLUMN T.A IS 'vk:TINYINT'");
     EXPECT_EQ(out[2], "COMMENT ON COLUMN T.B IS 'vk:BIT'");
@@ -451,7 +450,7 @@ TEST(SqlTranslatorSchema, PostgreSqlKeepsDeclaredTypesInColumnComments)
 
 TEST(SqlTranslatorSchema, IdentityOutsideTheKeyIsNumberedByATriggerOnSqlite)
 {
-    const Batch out = all(Dialect::SQLite,
+    const Batch out = all(Engine::SQLite,
                           "CREATE TABLE MV_T (ID int IDENTITY(1,1) NOT NULL, TIPO char(1) NOT NULL, "
                           "CONSTRAINT PK PRIMARY KEY (TIPO))");
     ASSERT_EQ(out.size(), 2u);
@@ -483,7 +482,7 @@ TEST(SqlTranslatorSpeed, NestedRewritesStayBounded)
             QStringLiteral("SELECT ") + QString::fromLatin1(c.piece).repeated(c.times) + QStringLiteral("1");
         QElapsedTimer timer;
         timer.start();
-        for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+        for (const Engine d : {Engine::SQLite, Engine::PostgreSQL}) {
             const auto out = SqlTranslator(d).translate(sql);
             ASSERT_EQ(out.size(), 1) << c.piece;
             EXPECT_EQ(out[0].sql, sql) << c.piece;
@@ -514,11 +513,11 @@ class CatalogConstruct : public ::testing::TestWithParam<Row> {};
 TEST_P(CatalogConstruct, TranslatesForBothEngines)
 {
     TableT catalog;
-    for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+    for (const Engine d : {Engine::SQLite, Engine::PostgreSQL}) {
         const auto out = SqlTranslator(d, &catalog).translate(QString::fromUtf8(GetParam().input));
         ASSERT_EQ(out.size(), 1) << GetParam().input;
-        const char *expected = d == Dialect::PostgreSQL && GetParam().pg ? GetParam().pg : GetParam().sqlite;
-        EXPECT_EQ(out[0].sql.toStdString(), expected) << (d == Dialect::SQLite ? "SQLite" : "PostgreSQL");
+        const char *expected = d == Engine::PostgreSQL && GetParam().pg ? GetParam().pg : GetParam().sqlite;
+        EXPECT_EQ(out[0].sql.toStdString(), expected) << (d == Engine::SQLite ? "SQLite" : "PostgreSQL");
     }
 }
 
@@ -569,7 +568,7 @@ TEST(SqlTranslatorMarkers, ValuesOfTheColumnsOwnTypeGoBare)
     const std::vector<K> kinds{K::Int, K::Text, K::Date, K::Double, K::Text, K::Text, K::Unset};
     const QString sql = QStringLiteral("INSERT INTO T (A, B, C, D, E) VALUES (@vkp1, @vkp2, @vkp3, @vkp4, @vkp5); "
                                        "UPDATE T SET A = @vkp6, D = @vkp7 WHERE A = @vkp1");
-    const auto sqlite = SqlTranslator(Dialect::SQLite, &catalog).translate(sql, &kinds);
+    const auto sqlite = SqlTranslator(Engine::SQLite, &catalog).translate(sql, &kinds);
     ASSERT_EQ(sqlite.size(), 2);
     EXPECT_EQ(sqlite[0].sql.toStdString(),
               "INSERT INTO T (A, B, C, D, E) VALUES (vk_int(@vkp1, 'A'), "
@@ -577,7 +576,7 @@ TEST(SqlTranslatorMarkers, ValuesOfTheColumnsOwnTypeGoBare)
               "vk_decimal(@vkp4, 10, 2, 'D'), @vkp5)");
     EXPECT_EQ(sqlite[1].sql.toStdString(),
               "UPDATE T SET A = vk_int(@vkp6, 'A'), D = vk_decimal(@vkp7, 10, 2, 'D') WHERE A = @vkp1");
-    const auto pg = SqlTranslator(Dialect::PostgreSQL, &catalog).translate(sql, &kinds);
+    const auto pg = SqlTranslator(Engine::PostgreSQL, &catalog).translate(sql, &kinds);
     ASSERT_EQ(pg.size(), 2);
     // typed, as values prepared on the server come untyped; a date keeps datetime's range check,
     // which the engine's timestamp does not make

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using ado::Dialect;
+using ado::Engine;
 using ado::SqlTranslator;
 using ado::TranslatedStatement;
 
@@ -49,7 +49,7 @@ protected:
     // Runs a batch; returns the first error message, "" when all ran.
     std::string run(const std::string &batch)
     {
-        for (const TranslatedStatement &s : SqlTranslator(Dialect::SQLite).translate(QString::fromStdString(batch))) {
+        for (const TranslatedStatement &s : SqlTranslator(Engine::SQLite).translate(QString::fromStdString(batch))) {
             const std::string sql = s.kind == TranslatedStatement::Kind::Begin ? "BEGIN"
                 : s.kind == TranslatedStatement::Kind::Commit                  ? "COMMIT"
                 : s.kind == TranslatedStatement::Kind::Rollback                ? "ROLLBACK"
@@ -67,7 +67,7 @@ protected:
     // First column of every row of a one-statement query.
     std::vector<std::string> column(const std::string &query)
     {
-        const auto out = SqlTranslator(Dialect::SQLite).translate(QString::fromStdString(query));
+        const auto out = SqlTranslator(Engine::SQLite).translate(QString::fromStdString(query));
         EXPECT_EQ(out.size(), 1u);
         std::vector<std::string> v;
         sqlite3_stmt *st = nullptr;

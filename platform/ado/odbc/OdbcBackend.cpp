@@ -25,16 +25,6 @@ constexpr const char *CaseInsensitiveCollation =
 // Informational messages SQL Server sends on every change of database or language.
 constexpr long NativeContextChanged[] = {5701, 5703, 5704};
 
-OdbcPlatform platformOf(const QString &provider)
-{
-    if (provider.startsWith(QLatin1String("OraOLEDB"), Qt::CaseInsensitive)
-        || provider.startsWith(QLatin1String("MSDAORA"), Qt::CaseInsensitive))
-        return OdbcPlatform::Oracle;
-    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-        return OdbcPlatform::PostgreSQL;
-    return OdbcPlatform::SqlServer;
-}
-
 BackendError simpleError(long number, long nativeError, const char *state, const QString &text)
 {
     return BackendError{number, nativeError, QString::fromLatin1(state), text};
@@ -110,13 +100,13 @@ std::unique_ptr<Backend> createOdbcBackend(const ConnectionString &cs)
     if (!OdbcConnectionString::handles(cs.provider()))
         throw BackendFailure(simpleError(errnum::GenericFailure, 0, "IM002",
                                          QStringLiteral("Proveedor no disponible: \"%1\"").arg(cs.provider())));
-    return std::make_unique<OdbcBackend>(platformOf(cs.provider().trimmed()));
+    return std::make_unique<OdbcBackend>(engineOfProvider(cs.provider()));
 }
 
-OdbcBackend::OdbcBackend(OdbcPlatform platform) : m_platform(platform)
+OdbcBackend::OdbcBackend(Engine platform) : m_platform(platform)
 {
-    if (platform == OdbcPlatform::PostgreSQL)
-        m_translator = std::make_unique<SqlTranslator>(Dialect::PostgreSQL);
+    if (platform == Engine::PostgreSQL)
+        m_translator = std::make_unique<SqlTranslator>(Engine::PostgreSQL);
 }
 
 OdbcBackend::~OdbcBackend() { close(); }
@@ -167,14 +157,14 @@ void OdbcBackend::connect(int timeoutSeconds)
 
 void OdbcBackend::prepareSession(int timeoutSeconds)
 {
-    if (m_platform == OdbcPlatform::SqlServer) {
+    if (m_platform == Engine::SqlServer) {
         SQLWCHAR name[256] = {};
         SQLINTEGER length = 0;
         if (SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc->get(), SQL_ATTR_CURRENT_CATALOG, name, sizeof(name), &length)))
             m_defaultDatabase = fromOdbcText(name, -1);
         return;
     }
-    if (m_platform != OdbcPlatform::PostgreSQL)
+    if (m_platform != Engine::PostgreSQL)
         return;
     // Dates the system writes as dd/mm/yy are read day first, as on the suite's servers.
     ResultSet ignored;
@@ -309,7 +299,7 @@ void OdbcBackend::requireLiveTransaction() const
 void OdbcBackend::addWarnings(const OdbcHandle &handle, std::vector<BackendError> &warnings) const
 {
     // PostgreSQL's notices ("already exists, skipping") are not the system's warnings.
-    if (m_platform == OdbcPlatform::PostgreSQL)
+    if (m_platform == Engine::PostgreSQL)
         return;
     for (const OdbcDiagnostic &d : handle.diagnostics()) {
         if (std::find(std::begin(NativeContextChanged), std::end(NativeContextChanged), d.nativeError)
@@ -371,7 +361,7 @@ ResultSet OdbcBackend::execute(const QString &sql, int timeoutSeconds, std::vect
 
 void OdbcBackend::noteStatement(const QString &sql)
 {
-    if (m_platform == OdbcPlatform::PostgreSQL && isDefinition(sql))
+    if (m_platform == Engine::PostgreSQL && isDefinition(sql))
         m_declaredTypes.clear();
 }
 
@@ -473,7 +463,7 @@ void OdbcBackend::collectResults(OdbcHandle &statement, ResultSet &result, std::
         if (columns > 0) {
             ResultSet rows;
             OdbcResultReader::DeclaredType declared;
-            if (m_platform == OdbcPlatform::PostgreSQL)
+            if (m_platform == Engine::PostgreSQL)
                 declared = [this](const QString &table, const QString &column) { return declaredType(table, column); };
             if (!OdbcResultReader(statement.get(), m_platform, declared).read(rows))
                 fail(statement, QStringLiteral("SQLFetch"));
@@ -586,7 +576,7 @@ void OdbcBackend::setStatementRollback(bool on)
                                          QStringLiteral("No se puede cambiar el modo de reversión de las "
                                                         "instrucciones dentro de una transacción.")));
     m_statementRollback = on;
-    if (isOpen() && m_platform == OdbcPlatform::PostgreSQL)
+    if (isOpen() && m_platform == Engine::PostgreSQL)
         open(ConnectionString(m_connection), m_user, m_password, m_loginTimeout);
 }
 
@@ -611,14 +601,14 @@ void OdbcBackend::setDefaultDatabase(const QString &name)
     const QString wanted = name.trimmed();
     if (wanted.isEmpty() || wanted.compare(m_defaultDatabase, Qt::CaseInsensitive) == 0)
         return;
-    if (m_platform == OdbcPlatform::SqlServer) {
+    if (m_platform == Engine::SqlServer) {
         if (!SQL_SUCCEEDED(SQLSetConnectAttrW(m_dbc->get(), SQL_ATTR_CURRENT_CATALOG, odbcText(wanted),
                                               SQLINTEGER(wanted.size() * sizeof(SQLWCHAR)))))
             fail(*m_dbc, QStringLiteral("SQL_ATTR_CURRENT_CATALOG"));
         m_defaultDatabase = wanted;
         return;
     }
-    if (m_platform == OdbcPlatform::Oracle) {
+    if (m_platform == Engine::Oracle) {
         m_defaultDatabase = wanted;
         return;
     }
@@ -656,7 +646,7 @@ std::vector<SchemaColumn> OdbcBackend::columns(const QString &table)
 {
     const QString name = bareName(table);
     // PostgreSQL folds the unquoted names the system writes to lower case.
-    if (m_platform == OdbcPlatform::PostgreSQL) {
+    if (m_platform == Engine::PostgreSQL) {
         auto found = readColumns(name.toLower());
         if (!found.empty() || name == name.toLower())
             return found;
@@ -688,7 +678,7 @@ std::vector<SchemaColumn> OdbcBackend::readColumns(const QString &table)
         SchemaColumn c;
         c.Name = columnText(statement->get(), 4);
         std::optional<OdbcColumnType> declared;
-        if (m_platform == OdbcPlatform::PostgreSQL)
+        if (m_platform == Engine::PostgreSQL)
             declared = OdbcTypeMap::fromDeclared(declaredType(table, c.Name));
         const OdbcColumnType t = declared ? *declared : OdbcTypeMap::map(m_platform, d);
         c.Type = t.type;
@@ -705,7 +695,7 @@ std::vector<SchemaColumn> OdbcBackend::readColumns(const QString &table)
 QStringList OdbcBackend::primaryKey(const QString &table)
 {
     QString name = bareName(table);
-    if (m_platform == OdbcPlatform::PostgreSQL)
+    if (m_platform == Engine::PostgreSQL)
         name = name.toLower();
     auto statement = newStatement(-1);
     if (!SQL_SUCCEEDED(SQLPrimaryKeysW(statement->get(), nullptr, 0, nullptr, 0, odbcText(name), SQL_NTS)))
@@ -723,10 +713,10 @@ QStringList OdbcBackend::primaryKey(const QString &table)
 QString OdbcBackend::literal(const platform::Variant &value) const
 {
     // PostgreSQL has no 0x... binary literal; bytea reads its hex form.
-    if (m_platform == OdbcPlatform::PostgreSQL && value.kind() == platform::Variant::Kind::Bytes)
+    if (m_platform == Engine::PostgreSQL && value.kind() == platform::Variant::Kind::Bytes)
         return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(value.toBytes().toHex()));
     // Plain '...' text is read in the server's code page: "Ω" would be stored as "?".
-    if (m_platform == OdbcPlatform::SqlServer && value.kind() == platform::Variant::Kind::Text)
+    if (m_platform == Engine::SqlServer && value.kind() == platform::Variant::Kind::Text)
         return QLatin1Char('N') + Backend::literal(value);
     return Backend::literal(value);
 }
@@ -764,7 +754,7 @@ long OdbcBackend::changeOneRow(const std::function<long()> &change)
         commit();
         return n;
     }
-    if (m_platform == OdbcPlatform::SqlServer)
+    if (m_platform == Engine::SqlServer)
         return change();
     ResultSet ignored;
     std::vector<BackendError> warnings;
@@ -779,7 +769,7 @@ long OdbcBackend::changeOneRow(const std::function<long()> &change)
         }
         throw;
     }
-    if (m_platform == OdbcPlatform::PostgreSQL)
+    if (m_platform == Engine::PostgreSQL)
         runStatement(QStringLiteral("RELEASE SAVEPOINT vk_row"), -1, ignored, warnings);
     return n;
 }
@@ -787,7 +777,7 @@ long OdbcBackend::changeOneRow(const std::function<long()> &change)
 QString OdbcBackend::quoteIdentifier(const QString &name) const
 {
     // Statements go out in SQL Server's dialect (PostgreSQL's pass the translator).
-    if (m_platform == OdbcPlatform::Oracle)
+    if (m_platform == Engine::Oracle)
         return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
 }

@@ -24,7 +24,7 @@ std::unique_ptr<Backend> createOdbcBackend(const ConnectionString &cs);
 // BackendFailure with SQL Server's native numbers (see OdbcErrorMap).
 class OdbcBackend : public Backend {
 public:
-    explicit OdbcBackend(OdbcPlatform platform);
+    explicit OdbcBackend(Engine platform);
     ~OdbcBackend() override;
 
     void open(const ConnectionString &cs, const QString &user, const QString &password, int timeoutSeconds) override;
@@ -49,7 +49,7 @@ public:
                    const Row &keyValues) override;
     long deleteRow(const QString &table, const QStringList &keyColumns, const Row &keyValues) override;
 
-    OdbcPlatform platform() const { return m_platform; }
+    Engine platform() const { return m_platform; }
 
 private:
     friend class OdbcCommand;
@@ -90,7 +90,7 @@ private:
         OdbcBackend &m_backend;
     };
 
-    OdbcPlatform m_platform;
+    Engine m_platform;
     OdbcTarget m_target;
     QString m_connectionText; // the ADO connection string, for reconnecting to another database
     QString m_user;

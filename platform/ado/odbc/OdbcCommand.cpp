@@ -199,7 +199,7 @@ void OdbcCommand::run(Step &step, const BoundValues &values, int timeoutSeconds,
     SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(timeoutSeconds, 0))), 0);
     std::vector<ParameterBuffer> buffers;
     buffers.reserve(step.order.size());
-    const bool postgreSql = m_backend.platform() == OdbcPlatform::PostgreSQL;
+    const bool postgreSql = m_backend.platform() == Engine::PostgreSQL;
     for (const int index : step.order)
         buffers.push_back(
             bufferFor(index >= 0 && index < int(values.size()) ? values[size_t(index)] : BoundValue{}, postgreSql));

@@ -68,7 +68,7 @@ void splitSqlServer(const QString &text, QString &host, QString &instance, QStri
 }
 
 // A target for the platform with its user and configured driver.
-OdbcTarget startTarget(OdbcPlatform platform, const Credentials &cred)
+OdbcTarget startTarget(Engine platform, const Credentials &cred)
 {
     OdbcTarget t;
     t.platform = platform;
@@ -80,7 +80,7 @@ OdbcTarget startTarget(OdbcPlatform platform, const Credentials &cred)
 
 OdbcTarget sqlServer(const ConnectionString &cs, const Credentials &cred)
 {
-    OdbcTarget t = startTarget(OdbcPlatform::SqlServer, cred);
+    OdbcTarget t = startTarget(Engine::SqlServer, cred);
     QString host, instance;
     splitSqlServer(firstOf(cs, {"Server", "Data Source", "Address", "Addr"}), host, instance, t.port);
     t.server = instance.isEmpty() ? host : host + QLatin1Char('\\') + instance;
@@ -98,7 +98,7 @@ OdbcTarget sqlServer(const ConnectionString &cs, const Credentials &cred)
 
 OdbcTarget oracle(const ConnectionString &cs, const Credentials &cred)
 {
-    OdbcTarget t = startTarget(OdbcPlatform::Oracle, cred);
+    OdbcTarget t = startTarget(Engine::Oracle, cred);
     t.server = firstOf(cs, {"Data Source", "Server", "DBQ"});
     t.database = t.server;
     t.connectionString =
@@ -108,7 +108,7 @@ OdbcTarget oracle(const ConnectionString &cs, const Credentials &cred)
 
 OdbcTarget postgreSql(const ConnectionString &cs, const Credentials &cred, int timeoutSeconds, bool statementRollback)
 {
-    OdbcTarget t = startTarget(OdbcPlatform::PostgreSQL, cred);
+    OdbcTarget t = startTarget(Engine::PostgreSQL, cred);
     t.server = firstOf(cs, {"Server", "Host", "Data Source"});
     t.port = firstOf(cs, {"Port"});
     // "host:port" or "host,port" in the server text, when no Port is given
@@ -205,26 +205,28 @@ struct DriverSetting {
     const char *defaultDriver;
 };
 
-DriverSetting driverSetting(OdbcPlatform platform)
+DriverSetting driverSetting(Engine platform)
 {
     switch (platform) {
-    case OdbcPlatform::SqlServer:
+    case Engine::SqlServer:
         return {"IMAESTROS_ODBC_SQLSERVER", "FreeTDS"};
-    case OdbcPlatform::PostgreSQL:
+    case Engine::PostgreSQL:
         return {"IMAESTROS_ODBC_POSTGRESQL", "PostgreSQL Unicode"};
-    case OdbcPlatform::Oracle:
+    case Engine::Oracle:
         return {"IMAESTROS_ODBC_ORACLE", "Oracle"};
+    case Engine::SQLite: // not served over ODBC
+        break;
     }
     return {"", ""};
 }
 } // namespace
 
-QString OdbcConnectionString::driverSettingFor(OdbcPlatform platform)
+QString OdbcConnectionString::driverSettingFor(Engine platform)
 {
     return QString::fromLatin1(driverSetting(platform).variable);
 }
 
-QString OdbcConnectionString::driverFor(OdbcPlatform platform)
+QString OdbcConnectionString::driverFor(Engine platform)
 {
     const DriverSetting setting = driverSetting(platform);
     const QString fromEnv = qEnvironmentVariable(setting.variable).trimmed();

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "platform/ado/Backend.h"
+#include "platform/ado/Engine.h"
 
 #include <QString>
 
 namespace ado {
 
-enum class OdbcPlatform { SqlServer, PostgreSQL, Oracle };
-
 // What an ADO connection string becomes for unixODBC's SQLDriverConnect.
 struct OdbcTarget {
-    OdbcPlatform platform = OdbcPlatform::SqlServer;
+    Engine platform = Engine::SqlServer;
     QString driver;           // driver name from odbcinst.ini, or a driver library path
     QString driverSetting;    // environment variable that chooses the driver
     QString connectionString; // "DRIVER={...};SERVER=...;..."
@@ -36,8 +35,8 @@ public:
     static OdbcTarget convert(const ConnectionString &cs, const QString &user, const QString &password,
                               int timeoutSeconds, bool statementRollback = true);
     static bool handles(const QString &provider);
-    static QString driverFor(OdbcPlatform platform);
-    static QString driverSettingFor(OdbcPlatform platform);
+    static QString driverFor(Engine platform);
+    static QString driverSettingFor(Engine platform);
     // An ODBC attribute value, braced when it holds a character ODBC treats specially.
     static QString quoteValue(const QString &value);
 };

@@ -119,15 +119,15 @@ bool OdbcErrorMap::isConnectionLost(const OdbcDiagnostic &d)
     return false;
 }
 
-BackendError OdbcErrorMap::map(OdbcPlatform platform, Phase phase, const OdbcDiagnostic &d)
+BackendError OdbcErrorMap::map(Engine platform, Phase phase, const OdbcDiagnostic &d)
 {
     BackendError e;
     e.sqlState = d.sqlState;
-    e.description = platform == OdbcPlatform::PostgreSQL ? cleanPostgreSqlMessage(d.message) : d.message;
+    e.description = platform == Engine::PostgreSQL ? cleanPostgreSqlMessage(d.message) : d.message;
     e.number = numberFor(d.sqlState);
-    e.nativeError = platform == OdbcPlatform::PostgreSQL ? nativeForPostgreSqlState(d.sqlState) : d.nativeError;
+    e.nativeError = platform == Engine::PostgreSQL ? nativeForPostgreSqlState(d.sqlState) : d.nativeError;
     // The set-up's value conversions raise SQL Server's number as the state: "V0245" is 245.
-    if (platform == OdbcPlatform::PostgreSQL && d.sqlState.size() == 5 && d.sqlState.startsWith(u'V')) {
+    if (platform == Engine::PostgreSQL && d.sqlState.size() == 5 && d.sqlState.startsWith(u'V')) {
         bool ok = false;
         const long native = d.sqlState.mid(1).toLong(&ok);
         if (ok) {
@@ -140,7 +140,7 @@ BackendError OdbcErrorMap::map(OdbcPlatform platform, Phase phase, const OdbcDia
         }
     }
     // Text lengths are kept by CHECK constraints named vklen_<column> (see SqlTranslator).
-    if (platform == OdbcPlatform::PostgreSQL && d.sqlState == QLatin1String("23514")
+    if (platform == Engine::PostgreSQL && d.sqlState == QLatin1String("23514")
         && d.message.contains(QLatin1String("\"vklen_"))) {
         e.nativeError = native::StringTruncated;
         e.number = errnum::CommandFailed;
@@ -150,7 +150,7 @@ BackendError OdbcErrorMap::map(OdbcPlatform platform, Phase phase, const OdbcDia
         if (phase == Phase::Executing) {
             e.nativeError = native::CommunicationLink;
             e.sqlState = QStringLiteral("08S01");
-        } else if (platform == OdbcPlatform::PostgreSQL) {
+        } else if (platform == Engine::PostgreSQL) {
             e.nativeError = postgreSqlConnectNative(d.message);
         }
     }

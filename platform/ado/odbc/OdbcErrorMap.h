@@ -21,7 +21,7 @@ class OdbcErrorMap {
 public:
     enum class Phase { Connecting, Executing };
 
-    static BackendError map(OdbcPlatform platform, Phase phase, const OdbcDiagnostic &diagnostic);
+    static BackendError map(Engine platform, Phase phase, const OdbcDiagnostic &diagnostic);
     // SQL Server's number for a PostgreSQL SQLSTATE; 0 when it has none.
     static long nativeForPostgreSqlState(const QString &sqlState);
     // The diagnostic says the link to the server is gone (not a refused statement).

@@ -17,7 +17,7 @@ public:
     // The SQL Server type a base-table column was declared with ("" when unknown).
     using DeclaredType = std::function<QString(const QString &table, const QString &column)>;
 
-    OdbcResultReader(SQLHSTMT statement, OdbcPlatform platform, DeclaredType declared = {})
+    OdbcResultReader(SQLHSTMT statement, Engine platform, DeclaredType declared = {})
         : m_statement(statement), m_platform(platform), m_declared(std::move(declared))
     {}
     // False when the driver failed; the statement's diagnostics tell why.
@@ -36,7 +36,7 @@ private:
     bool fetchBinary(int column, platform::Variant &value);
 
     SQLHSTMT m_statement;
-    OdbcPlatform m_platform;
+    Engine m_platform;
     DeclaredType m_declared;
     std::vector<int> m_fetch; // OdbcColumnType::Fetch of each column
 };

@@ -46,38 +46,38 @@ bool postgreSqlText(const OdbcColumnDescription &c, OdbcColumnType &out)
     return true;
 }
 
-OdbcColumnType textColumn(OdbcPlatform platform, const OdbcColumnDescription &c)
+OdbcColumnType textColumn(Engine platform, const OdbcColumnDescription &c)
 {
     OdbcColumnType out;
-    if (platform == OdbcPlatform::PostgreSQL && postgreSqlText(c, out))
+    if (platform == Engine::PostgreSQL && postgreSqlText(c, out))
         return out;
     switch (c.sqlType) {
     case SQL_CHAR:
         return text(adChar, c.size);
     case SQL_WCHAR:
-        return text(platform == OdbcPlatform::PostgreSQL ? adChar : adWChar, c.size);
+        return text(platform == Engine::PostgreSQL ? adChar : adWChar, c.size);
     case SQL_VARCHAR:
         return text(adVarChar, c.size);
     case SQL_WVARCHAR:
-        return text(platform == OdbcPlatform::PostgreSQL ? adVarChar : adVarWChar, c.size);
+        return text(platform == Engine::PostgreSQL ? adVarChar : adVarWChar, c.size);
     case SQL_LONGVARCHAR:
         return text(adLongVarChar, c.size);
     default: // SQL_WLONGVARCHAR
-        return text(platform == OdbcPlatform::PostgreSQL ? adLongVarChar : adLongVarWChar, c.size);
+        return text(platform == Engine::PostgreSQL ? adLongVarChar : adLongVarWChar, c.size);
     }
 }
 
-bool isMoney(OdbcPlatform platform, const OdbcColumnDescription &c)
+bool isMoney(Engine platform, const OdbcColumnDescription &c)
 {
     const QString name = c.typeName.toLower();
     if (name == QLatin1String("money") || name == QLatin1String("smallmoney"))
         return true;
     // PostgreSQL keeps MONEY / SMALLMONEY as numeric(19,4) / (10,4): its money type formats by
     // locale.
-    return platform == OdbcPlatform::PostgreSQL && c.scale == 4 && (c.size == 19 || c.size == 10);
+    return platform == Engine::PostgreSQL && c.scale == 4 && (c.size == 19 || c.size == 10);
 }
 
-OdbcColumnType numericColumn(OdbcPlatform platform, const OdbcColumnDescription &c)
+OdbcColumnType numericColumn(Engine platform, const OdbcColumnDescription &c)
 {
     switch (c.sqlType) {
     case SQL_INTEGER:
@@ -104,7 +104,7 @@ OdbcColumnType numericColumn(OdbcPlatform platform, const OdbcColumnDescription 
 
 } // namespace
 
-OdbcColumnType OdbcTypeMap::map(OdbcPlatform platform, const OdbcColumnDescription &c)
+OdbcColumnType OdbcTypeMap::map(Engine platform, const OdbcColumnDescription &c)
 {
     switch (c.sqlType) {
     case SQL_CHAR:

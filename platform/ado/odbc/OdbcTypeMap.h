@@ -27,7 +27,7 @@ struct OdbcColumnType {
 
 class OdbcTypeMap {
 public:
-    static OdbcColumnType map(OdbcPlatform platform, const OdbcColumnDescription &column);
+    static OdbcColumnType map(Engine platform, const OdbcColumnDescription &column);
     // A column whose SQL Server type is known ("NVARCHAR(40)", "BIT") reads exactly as
     // on SQLite; nullopt for an unknown declaration.
     static std::optional<OdbcColumnType> fromDeclared(const QString &declared);

@@ -93,7 +93,7 @@ private:
     QString m_path;
     QString m_defaultDatabase;
     SqliteCatalog m_catalog;
-    TranslationCache m_translator{Dialect::SQLite};
+    TranslationCache m_translator{Engine::SQLite};
     StatementCache m_cache;
     // Each group of a long import opens and ends a transaction: not compiled every time.
     sqlite3_stmt *m_begin = nullptr;

@@ -22,7 +22,7 @@ namespace ado {
 // writes; a new translator rule that reads a literal's content must be listed here too.
 class TranslationCache {
 public:
-    explicit TranslationCache(Dialect dialect, int capacity = 1024) : m_translator(dialect), m_capacity(capacity) {}
+    explicit TranslationCache(Engine dialect, int capacity = 1024) : m_translator(dialect), m_capacity(capacity) {}
     // `kinds`: those of a command's markers (see SqlTranslator::translate); part of the shape.
     QList<TranslatedStatement> translate(const QString &sql, const std::vector<BoundKind> &kinds = {});
     // The same translation with each literal left out as the numbered parameter "?n" (the

@@ -1,0 +1,97 @@
+#include "Engine.h"
+
+namespace ado {
+
+Engine engineOfProvider(const QString &text)
+{
+    const QString provider = text.trimmed();
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return Engine::SQLite;
+    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        return Engine::PostgreSQL;
+    if (provider.startsWith(QLatin1String("OraOLEDB"), Qt::CaseInsensitive)
+        || provider.startsWith(QLatin1String("MSDAORA"), Qt::CaseInsensitive))
+        return Engine::Oracle;
+    return Engine::SqlServer;
+}
+
+const EngineTraits &traitsOf(Engine engine)
+{
+    // SQL Server takes 2,100 parameters and 1,000 rows of VALUES; PostgreSQL is held to the same
+    // so that one batch shape serves both. Oracle takes no multi-row VALUES, and the embedded
+    // engine's round trips cost next to nothing.
+    static const EngineTraits sqlServer{Engine::SqlServer, true, 1000, 2000};
+    static const EngineTraits postgres{Engine::PostgreSQL, true, 1000, 2000};
+    static const EngineTraits sqlite{Engine::SQLite, false, 0, 999};
+    static const EngineTraits oracle{Engine::Oracle, true, 0, 1000};
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return postgres;
+    case Engine::SQLite:
+        return sqlite;
+    case Engine::Oracle:
+        return oracle;
+    case Engine::SqlServer:
+        break;
+    }
+    return sqlServer;
+}
+
+const char *engineName(Engine engine)
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return "PostgreSQL";
+    case Engine::SQLite:
+        return "SQLite";
+    case Engine::Oracle:
+        return "Oracle";
+    case Engine::SqlServer:
+        break;
+    }
+    return "SQL Server";
+}
+
+QString EngineTraits::temporaryTable(const QString &name) const
+{
+    return engine == Engine::SqlServer ? QLatin1Char('#') + name : name;
+}
+
+QString EngineTraits::createTemporaryTable(const QString &table, const QString &select) const
+{
+    if (engine == Engine::SqlServer) {
+        // SELECT <list> INTO #t FROM ...: the INTO goes after the select list.
+        const qsizetype from = select.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+        if (from > 0)
+            return select.left(from) + QStringLiteral(" INTO ") + table + select.mid(from);
+    }
+    return QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(table, select);
+}
+
+QString EngineTraits::snapshotStatement() const
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    case Engine::SqlServer:
+    case Engine::Oracle:
+        return QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+    case Engine::SQLite:
+        break;
+    }
+    return QString();
+}
+
+QString EngineTraits::indexLookupHint() const
+{
+    // PostgreSQL plans a prepared lookup once, for the table's size when it was planned.
+    return engine == Engine::PostgreSQL ? QStringLiteral("SET LOCAL enable_seqscan = off") : QString();
+}
+
+QString EngineTraits::analyzeStatement(const QString &table) const
+{
+    // PostgreSQL knows nothing of a fresh temporary table's size.
+    return engine == Engine::PostgreSQL ? QStringLiteral("ANALYZE ") + table : QString();
+}
+
+} // namespace ado

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace ado {
+
+// The engine behind a connection. Statements are written in SQL Server's dialect whatever the
+// engine; callers ask the engine only for what that dialect cannot say alike everywhere.
+enum class Engine { SqlServer, PostgreSQL, SQLite, Oracle };
+
+// What callers may ask of an engine instead of naming it.
+struct EngineTraits {
+    Engine engine = Engine::SqlServer;
+    // Server engines, where a round trip costs more than the statement: rows are worth
+    // writing and looking up many to a statement.
+    bool server = true;
+    // Multi-row "INSERT ... VALUES (...), (...)": the most rows and bound values one
+    // statement takes (0 rows: the engine takes one row per VALUES).
+    int maxValuesRows = 1000;
+    int maxParameters = 2000;
+
+    // The name a table private to the session is created and used under ("#name" on SQL
+    // Server, where SELECT INTO makes it; a TEMP table elsewhere).
+    QString temporaryTable(const QString &name) const;
+    // Creates `table` (named by temporaryTable) with the columns and no rows of `select`.
+    QString createTemporaryTable(const QString &table, const QString &select) const;
+    // Run first in a transaction so that all of its reads see one moment of the database;
+    // empty where beginning the transaction does it (SQLite takes the write lock).
+    QString snapshotStatement() const;
+    // Run first in a transaction whose lookups by key run against a table growing under it:
+    // the planner is to keep to the key's index. Empty where the engine needs no hint.
+    QString indexLookupHint() const;
+    // Gives a freshly filled temporary table's size to the planner; empty where not needed.
+    QString analyzeStatement(const QString &table) const;
+};
+
+// The engine a connection string's provider names: "SQLite", "PostgreSQL", "OraOLEDB…" and
+// "MSDAORA" (Oracle); anything else is served as SQL Server.
+Engine engineOfProvider(const QString &provider);
+const EngineTraits &traitsOf(Engine engine);
+const char *engineName(Engine engine); // "SQL Server", "PostgreSQL", "SQLite", "Oracle"
+
+} // namespace ado
