@@ -3,6 +3,7 @@
 #include "db/SqlText.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Parameter.h"
 #include "platform/ado/Recordset.h"
 
 #include <iterator>
@@ -29,29 +30,6 @@ QString literal(const platform::Variant &valor)
         return QLatin1Char('\'') + db::sqltext::escapeQuotes(valor.toString()) + QLatin1Char('\'');
     }
 }
-
-namespace {
-
-ado::DataTypeEnum tipoDe(const platform::Variant &valor)
-{
-    using Kind = platform::Variant::Kind;
-    switch (valor.kind()) {
-    case Kind::Bool:
-        return ado::adBoolean;
-    case Kind::Int:
-        return ado::adBigInt;
-    case Kind::Double:
-        return ado::adDouble;
-    case Kind::DateTime:
-        return ado::adDBTimeStamp;
-    case Kind::Bytes:
-        return ado::adVarBinary;
-    default:
-        return ado::adVarChar;
-    }
-}
-
-} // namespace
 
 EscritorFilas::EscritorFilas(ado::Connection &cnn) : m_cnn(cnn) {}
 
@@ -110,7 +88,8 @@ std::unique_ptr<ado::Command> EscritorFilas::nuevoComando(const QString &sentenc
     comando->setPrepared(true);
     comando->setCommandTimeout(m_cnn.CommandTimeout());
     for (size_t i = 0; i < valores.size(); ++i)
-        comando->Parameters().Append(comando->CreateParameter(QStringLiteral("p%1").arg(i), tipoDe(valores[i])));
+        comando->Parameters().Append(
+            comando->CreateParameter(QStringLiteral("p%1").arg(i), ado::parameterTypeOf(valores[i])));
     return comando;
 }
 

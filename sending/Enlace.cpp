@@ -3,28 +3,10 @@
 #include "db/DB_Dll.h"
 #include "db/SqlText.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Parameter.h"
 #include "platform/ado/Recordset.h"
 
 namespace envio {
-
-ado::DataTypeEnum tipoParametro(const platform::Variant &valor)
-{
-    using Kind = platform::Variant::Kind;
-    switch (valor.kind()) {
-    case Kind::Bool:
-        return ado::adBoolean;
-    case Kind::Int:
-        return ado::adBigInt;
-    case Kind::Double:
-        return ado::adDouble;
-    case Kind::DateTime:
-        return ado::adDBTimeStamp;
-    case Kind::Bytes:
-        return ado::adLongVarBinary;
-    default:
-        return ado::adVarWChar;
-    }
-}
 
 Sentencia::Sentencia(ado::Connection &cnn, const QString &texto) : m_texto(texto)
 {
@@ -38,7 +20,7 @@ void Sentencia::enlazar(const Valores &valores)
     while (parametros.Count() > int(valores.size()))
         parametros.Delete(parametros.Count() - 1);
     for (size_t i = 0; i < valores.size(); ++i) {
-        const ado::DataTypeEnum tipo = tipoParametro(valores[i]);
+        const ado::DataTypeEnum tipo = ado::parameterTypeOf(valores[i]);
         if (int(i) < parametros.Count()) {
             parametros.Item(int(i)).setType(tipo);
             parametros.Item(int(i)).setValue(valores[i]);

@@ -20,9 +20,6 @@ namespace envio {
 
 using Valores = std::vector<platform::Variant>;
 
-// The parameter type a value is bound with.
-ado::DataTypeEnum tipoParametro(const platform::Variant &valor);
-
 // A prepared statement on one connection, run again and again with new values.
 class Sentencia {
 public:

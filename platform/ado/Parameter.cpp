@@ -55,4 +55,26 @@ Parameter &Parameters::Item(const QString &name) const
     notFound();
 }
 
+DataTypeEnum parameterTypeOf(const platform::Variant &value)
+{
+    using Kind = platform::Variant::Kind;
+    switch (value.kind()) {
+    case Kind::Bool:
+        return adBoolean;
+    case Kind::Int:
+        return adBigInt;
+    case Kind::Double:
+        return adDouble;
+    case Kind::DateTime:
+        return adDBTimeStamp;
+    case Kind::Bytes:
+        return adLongVarBinary;
+    case Kind::Empty:
+    case Kind::Null:
+    case Kind::Text:
+        break;
+    }
+    return adVarWChar;
+}
+
 } // namespace ado

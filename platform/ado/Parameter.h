@@ -42,6 +42,14 @@ private:
     platform::Variant m_value;
 };
 
+// The type a value is bound with when the caller knows only the value. Text is declared
+// national (adVarWChar): a package's text is Unicode, and the engine converts it to the column's
+// own character set, where a narrow declaration would let characters outside the client's
+// code page be lost on the way. Bytes are declared long (adLongVarBinary), so that a picture
+// beyond 8,000 bytes is not cut to a short binary's size. A Null or Empty takes the text type,
+// which every engine converts to any column's type.
+DataTypeEnum parameterTypeOf(const platform::Variant &value);
+
 // A Command's Parameters collection, in marker order. Names are looked up without
 // regard to case.
 class Parameters {

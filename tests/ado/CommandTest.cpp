@@ -85,6 +85,55 @@ TEST_P(CommandTest, ValuesRoundTripThroughParameters)
         EXPECT_TRUE(rs->value(QString::fromLatin1(name)).isNull()) << name;
 }
 
+// Values typed by parameterTypeOf, as the reception and the sending bind them: text beyond the
+// client's code page, a picture beyond a short binary's size and Nulls of each kind arrive whole.
+TEST_P(CommandTest, ValuesTypedFromThemselvesArriveWhole)
+{
+    const struct {
+        Variant value;
+        DataTypeEnum type;
+    } kinds[] = {{Variant(true), adBoolean},
+                 {Variant(qint64(7)), adBigInt},
+                 {Variant(0.5), adDouble},
+                 {Variant(QDateTime(QDate(2024, 2, 29), QTime(1, 2, 3))), adDBTimeStamp},
+                 {Variant(QByteArray("x")), adLongVarBinary},
+                 {Variant(QStringLiteral("a")), adVarWChar},
+                 {Variant::null(), adVarWChar},
+                 {Variant(), adVarWChar}};
+    for (const auto &k : kinds)
+        EXPECT_EQ(parameterTypeOf(k.value), k.type) << k.value.toString().toStdString();
+
+    recreateTable(QStringLiteral("T_TIPOS"),
+                  QStringLiteral("ID INT PRIMARY KEY, TXT VARCHAR(40), LARGO TEXT, IMG IMAGE"));
+    const QString text = QStringLiteral("Ñandú € ő 日本");
+    const QString longText = QString(QStringLiteral("€ñ")).repeated(6000);
+    QByteArray picture(20000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7);
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant(1), Variant(text), Variant(longText), Variant(picture)},
+        {Variant(2), Variant::null(), Variant::null(), Variant::null()},
+    };
+    Command insert;
+    insert.setActiveConnection(&cnn());
+    insert.setCommandText(QStringLiteral("INSERT INTO T_TIPOS (ID, TXT, LARGO, IMG) VALUES (?, ?, ?, ?)"));
+    for (const auto &row : rows) {
+        while (insert.Parameters().Count() > 0)
+            insert.Parameters().Delete(0);
+        for (size_t i = 0; i < row.size(); ++i)
+            insert.Parameters().Append(
+                insert.CreateParameter(QStringLiteral("p%1").arg(i), parameterTypeOf(row[i]), adParamInput, 0, row[i]));
+        insert.Execute();
+    }
+    auto rs = cnn().Execute(QStringLiteral("SELECT TXT, LARGO, IMG FROM T_TIPOS ORDER BY ID"));
+    EXPECT_EQ(rs->value(QStringLiteral("TXT")).toString(), text);
+    EXPECT_EQ(rs->value(QStringLiteral("LARGO")).toString(), longText);
+    EXPECT_EQ(rs->value(QStringLiteral("IMG")).toBytes(), picture);
+    rs->MoveNext();
+    for (const char *name : {"TXT", "LARGO", "IMG"})
+        EXPECT_TRUE(rs->value(QString::fromLatin1(name)).isNull()) << name;
+}
+
 // Prepared once, the command runs again with each new set of values; a SELECT returns rows.
 TEST_P(CommandTest, RunsAgainWithNewValues)
 {

@@ -34,7 +34,7 @@
 // Statements are written in SQL Server's dialect, as the system writes them.
 namespace testsupport {
 
-enum class Engine { SQLite, PostgreSQL };
+using Engine = ado::Engine; // the tests run on SQLite and PostgreSQL
 
 struct TestDatabase {
     QString name;             // "SQLite", "PostgreSQL": also the test-name suffix
