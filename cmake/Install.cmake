@@ -15,7 +15,8 @@ foreach(program imaestros imaestros-dbinit)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema/sqlserver ${PROJECT_SOURCE_DIR}/schema/postgresql
+# The schema's scripts as the build wrote them out (complete SQL, see schema/CMakeLists.txt).
+install(DIRECTORY ${PROJECT_BINARY_DIR}/schema/scripts/sqlserver ${PROJECT_BINARY_DIR}/schema/scripts/postgresql
         DESTINATION ${IMAESTROS_INSTALL_DATA}/schema
         FILES_MATCHING PATTERN "*.sql")
 install(FILES ${PROJECT_SOURCE_DIR}/app/imaestros.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
