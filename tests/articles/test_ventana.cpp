@@ -3,6 +3,8 @@
 
 #include "ArticlesDatabase.h"
 
+#include "tests/support/WidgetTest.h"
+
 #include "articles/ui/Anfitrion.h"
 #include "articles/ui/FrmArtAlta.h"
 
@@ -24,20 +26,11 @@ namespace {
 using Form = articles::FrmArtAltaModelo;
 using articles::ui::FrmArtAlta;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_articles_window";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
-
 class ArticleWindow : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -1,9 +1,9 @@
 // The article window, offscreen, with the master-article service and the image server on
 // 127.0.0.1: a new bar code brings its description and picture; a stored article shows its own.
 
-#include "AplicacionQt.h"
 #include "ArticlesDatabase.h"
 #include "ServidorHttp.h"
+#include "tests/support/WidgetTest.h"
 
 #include "articles/ui/FrmArtAlta.h"
 #include "platform/Paths.h"
@@ -42,7 +42,7 @@ class ArticleWindowPicture : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        aplicacionQt();
+        testsupport::widgetApp();
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -7,10 +7,10 @@
 #include "articles/ui/FrmArtAlta.h"
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,32 +31,6 @@ constexpr int kAncho = PANTALLA_ANCHO;
 constexpr int kAlto = PANTALLA_ALTO;
 constexpr double kEscala = ESCALA;
 
-// The offscreen platform with one screen of the size asked for, at the scale asked for; set
-// before the application exists, as an operator's environment would.
-QApplication &app()
-{
-    static QTemporaryDir carpeta;
-    static QApplication *application = [] {
-        const QString config = carpeta.filePath(QStringLiteral("pantalla.json"));
-        QFile archivo(config);
-        if (!archivo.open(QIODevice::WriteOnly))
-            std::abort();
-        archivo.write(QStringLiteral(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": %1, "height": %2,
-                                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                          .arg(kAncho)
-                          .arg(kAlto)
-                          .toUtf8());
-        archivo.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(kEscala));
-        static int argc = 1;
-        static char name[] = "test_articles_window_screen";
-        static char *argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 std::string texto(const QRect &r)
 {
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
@@ -69,7 +42,7 @@ class ArticleWindowOnScreen : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetAppOnScreen(QSize(kAncho, kAlto), kEscala);
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -25,6 +25,7 @@
 #include <QTreeView>
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +36,11 @@ using lookup::Lib_FrmCons3TreeLogic;
 using lookup::ui::Lib_FrmCons3;
 using lookup::ui::Lib_FrmCons3Tree;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_lookup_forms";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
-
 class LookupWindows : public LookupDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         LookupDatabaseTest::SetUp();
     }
     void TearDown() override
@@ -165,8 +157,7 @@ TEST_P(LookupWindows, ColumnsShowTheirCodesAndHeadersWhole)
                   QStringLiteral("IdUnidad varchar(2) NOT NULL PRIMARY KEY, Descripcion varchar(60) NULL"));
     for (const char *row : {"'12', 'Kilogramo'", "'99', 'Litro'", "'7', 'Metro'"})
         exec(QStringLiteral("INSERT INTO V_TA_UNIDAD VALUES (%1)").arg(QString::fromLatin1(row)));
-    releaseSharedDatabases(); // gDB reads the new table's columns
-    gDB().OpenServerADODB(false, 3, connectionString(), false, false);
+    ASSERT_NO_FATAL_FAILURE(reconnectGDB()); // gDB reads the new table's columns
     const QString sql = QStringLiteral("SELECT IdUnidad, Descripcion FROM V_TA_UNIDAD ORDER BY IdUnidad");
 
     Lib_FrmCons3Logic logic;
@@ -350,7 +341,7 @@ namespace {
 
 TEST(SuiteControls, KeyFilterClearingLoadingAndFocus)
 {
-    app();
+    testsupport::widgetApp();
     QWidget form;
     auto *code = new QLineEdit(&form);
     auto *amount = new QLineEdit(&form);
