@@ -312,9 +312,8 @@ TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
 class OperadorModal : public platform::ScriptedOperator {
 public:
     OperadorModal(QString empresa, std::function<QString(const QString &, const QString &)> escalar)
-        : platform::ScriptedOperator(
-            [](const QString &q) { ADD_FAILURE() << "unexpected question: " << q.toStdString(); }),
-          m_empresa(std::move(empresa)), m_escalar(std::move(escalar))
+        : platform::ScriptedOperator(testsupport::failOnUnexpectedQuestion), m_empresa(std::move(empresa)),
+          m_escalar(std::move(escalar))
     {}
     platform::Reply ask(const platform::Question &q) override
     {

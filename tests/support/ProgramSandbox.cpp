@@ -10,12 +10,16 @@
 
 namespace testsupport {
 
+void failOnUnexpectedQuestion(const QString &question)
+{
+    ADD_FAILURE() << "unexpected question: " << question.toStdString();
+}
+
 void ProgramSandbox::begin()
 {
     ASSERT_TRUE(m_home.isValid());
     platform::setProgramFolder(m_home.path());
-    m_operator = std::make_shared<platform::ScriptedOperator>(
-        [](const QString &question) { ADD_FAILURE() << "unexpected question: " << question.toStdString(); });
+    m_operator = std::make_shared<platform::ScriptedOperator>(failOnUnexpectedQuestion);
     m_scope = std::make_unique<platform::ScopedOperator>(m_operator);
     ModGlobal::resetGlobals();
 }

@@ -9,6 +9,9 @@
 
 namespace testsupport {
 
+// What a scripted operator does with a question it was not told to expect: fails the test.
+void failOnUnexpectedQuestion(const QString &question);
+
 // What a test of the program's code runs in: a program folder of its own (removed
 // afterwards), an operator that fails the test on any question it was not told to expect,
 // and the program's globals as at start. end() releases the shared connections and checks
