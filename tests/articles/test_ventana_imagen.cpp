@@ -52,12 +52,6 @@ protected:
         configurar(QStringLiteral("WSImagenes"), m_servidor.direccion(QStringLiteral("/UPC/")));
         lista(QStringLiteral("1"), QStringLiteral("Mayorista"));
     }
-    void mostrar(FrmArtAlta &ventana)
-    {
-        ventana.show();
-        QApplication::setActiveWindow(&ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
-    }
     QString carpeta() const { return platform::programFolder() + QStringLiteral("/img/"); }
 
     ServidorHttp m_servidor;
@@ -75,7 +69,7 @@ TEST_P(ArticleWindowPicture, ANewBarCodeBringsItsDescriptionAndPictureFromTheSer
 
     FrmArtAlta ventana;
     ventana.modelo().pIdLista = QStringLiteral("1");
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QTest::keyClicks(ventana.txtFields[Form::kCodigo], QStringLiteral("7790001"));
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
 
@@ -106,7 +100,7 @@ TEST_P(ArticleWindowPicture, AStoredArticleIsShownWithItsPictureAndAPasteReplace
 
     FrmArtAlta ventana;
     ventana.modelo().DesdeConsulta = true;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QTest::keyClicks(ventana.txtFields[Form::kCodigo], QStringLiteral("779"));
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
     EXPECT_EQ(ventana.txtFields[Form::kDescripcion]->text(), QStringLiteral("Yerba"));

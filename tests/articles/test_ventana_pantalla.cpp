@@ -48,12 +48,6 @@ protected:
             return;
         configurar(QStringLiteral("PIVA"), QStringLiteral("21"));
     }
-    void mostrar(FrmArtAlta &ventana)
-    {
-        ventana.show();
-        QApplication::setActiveWindow(&ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
-    }
     // The part of a control the operator sees: its rectangle clipped by every parent.
     static QRect aLaVista(const QWidget *w) { return w->visibleRegion().boundingRect(); }
 };
@@ -61,7 +55,7 @@ protected:
 TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QRect disponible = ventana.screen()->availableGeometry();
     // the screen of the case, in the window's own (scaled) pixels
     ASSERT_NEAR(disponible.width(), kAncho / kEscala, 1);
@@ -91,7 +85,7 @@ TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
 TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     ventana.resize(ventana.minimumSize());
     QTRY_COMPARE(ventana.size(), ventana.minimumSize());
     ventana.layout()->activate();
@@ -116,7 +110,7 @@ TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
 TEST_P(ArticleWindowOnScreen, EveryBoxComesIntoSightWithTheFocus)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QList<QWidget *> controles{ventana.CmdMaestro, ventana.ChkFields[0]};
     for (QLineEdit *caja : std::as_const(ventana.txtFields)) {
         if (caja->isVisible())
@@ -144,7 +138,7 @@ TEST_P(ArticleWindowOnScreen, EveryBoxComesIntoSightWithTheFocus)
 TEST_P(ArticleWindowOnScreen, WithRoomEnoughNothingScrolls)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QSize natural = ventana.sizeHint();
     const QRect disponible = ventana.screen()->availableGeometry();
     if (natural.width() > disponible.width() - 10 || natural.height() > disponible.height() - 40)

@@ -140,9 +140,7 @@ TEST_P(LookupWindows, EnterInTheSearchBoxAcceptsTheSelectedRow)
     logic.CampoDevuelto = QStringLiteral("IdRubro");
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(window));
     window.CmbSearch[1]->setFocus();
     QTest::keyClicks(window.CmbSearch[1]->lineEdit(), QStringLiteral("bul"));
     QTest::keyClick(window.CmbSearch[1]->lineEdit(), Qt::Key_Return);
@@ -277,9 +275,7 @@ TEST_P(LookupWindows, EscapeInTheSearchBoxLeavesTheCallingBoxAsItWas)
     QWidget caller;
     caller.setGeometry(120, 100, 520, 400);
     auto *box = new QLineEdit(QStringLiteral("  12"), &caller);
-    caller.show();
-    caller.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&caller));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(caller));
     box->setFocus();
     bool seen = false;
     QTimer driver;
@@ -378,9 +374,7 @@ TEST(SuiteControls, KeyFilterClearingLoadingAndFocus)
     EXPECT_TRUE(amount->text().isEmpty());
     EXPECT_FALSE(flag->isChecked());
 
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(form));
     code->setFocus();
     platform::controles::PasarFoco(13);
     EXPECT_TRUE(amount->hasFocus());

@@ -61,9 +61,7 @@ protected:
     void mostrar(FrmRecepcionIMaestros &form)
     {
         form.cargar();
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        testsupport::showActive(form);
     }
     QString zip() const { return QDir(home()).filePath(QStringLiteral("paquete.zip")); }
     // Two tables of three rows each.

@@ -51,9 +51,7 @@ using testsupport::RunWhen;
 // company's database: number confirmed, person typed, the company chosen.
 void haciaLaEmpresa(FrmRecepcionIMaestros &form)
 {
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(form));
     QTest::keyClick(form.txtFields[0], Qt::Key_Return);
     QTest::keyClicks(form.txtFields[1], QStringLiteral("Recepcionista"));
     QTest::mouseClick(form.optDB, Qt::LeftButton);

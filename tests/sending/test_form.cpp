@@ -366,9 +366,7 @@ protected:
     void mostrar(FrmEnvioIMaestros &form)
     {
         ASSERT_FALSE(form.Form_Load(false));
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        testsupport::showActive(form);
     }
     // The number confirmed and the person typed, as the operator does before Grabar.
     void llenar(FrmEnvioIMaestros &form)

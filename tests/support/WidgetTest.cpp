@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -37,6 +39,13 @@ QApplication &widgetAppOnScreen(QSize size, double scale)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     return widgetApp();
+}
+
+void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 void closeForm(QWidget &form, CloseBy how, QWidget &cerrarButton)

@@ -17,6 +17,10 @@ QApplication &widgetApp();
 // call of the process, before any application exists, chooses the screen.
 QApplication &widgetAppOnScreen(QSize size, double scale);
 
+// Shows a window and makes it the active one, as the program shows its forms; fails the test
+// when it does not become active.
+void showActive(QWidget &window);
+
 // The ways an operator closes a form: Esc, the toolbar's Cerrar button, the window's close box.
 enum class CloseBy { Esc, CerrarButton, CloseBox };
 void closeForm(QWidget &form, CloseBy how, QWidget &cerrarButton);
