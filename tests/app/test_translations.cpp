@@ -3,6 +3,8 @@
 
 #include "Traducciones.h"
 
+#include "tests/support/WidgetTest.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,24 +17,15 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_app_translations";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
-
 class QtTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         if (Programa::archivoTraducciones().isEmpty())
             GTEST_SKIP() << "Qt's Spanish translations (qtbase_es.qm) are not installed: scripts/setup.sh installs "
                             "qt6-translations-l10n";
-        static const bool installed = Programa::instalarTraducciones(app());
+        static const bool installed = Programa::instalarTraducciones(testsupport::widgetApp());
         ASSERT_TRUE(installed);
     }
 };

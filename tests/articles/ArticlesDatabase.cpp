@@ -1,7 +1,6 @@
 #include "ArticlesDatabase.h"
 
 #include "core/Globals.h"
-#include "platform/Paths.h"
 #include "platform/ado/Recordset.h"
 
 #include <QStringList>
@@ -11,8 +10,6 @@ void ArticlesDatabaseTest::SetUp()
     SuiteDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    ASSERT_TRUE(m_home.isValid());
-    platform::setProgramFolder(m_home.path());
     for (const char *tabla : {"V_TA_UNIDAD", "V_TA_RUBROS", "V_TA_TIPOARTICULO", "V_TA_FAMILIAS", "S_TA_EQUIV"})
         exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(tabla));
     ModGlobal::gCantidadDecimales = QStringLiteral("2");
@@ -21,7 +18,6 @@ void ArticlesDatabaseTest::SetUp()
 void ArticlesDatabaseTest::TearDown()
 {
     ModGlobal::gCantidadDecimales.clear();
-    platform::setProgramFolder(QString());
     SuiteDatabaseTest::TearDown();
 }
 

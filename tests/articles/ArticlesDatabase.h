@@ -1,14 +1,13 @@
 #pragma once
 
-#include "tests/core/SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
-// The suite's database with gDB connected (SuiteDatabaseTest), the lookup tables emptied
-// (a PostgreSQL database keeps them between the cases of one process), a program folder of its own and
-// small helpers for the rows the article form reads.
-class ArticlesDatabaseTest : public SuiteDatabaseTest {
+// The suite's database with gDB connected and a program folder of its own (SuiteDatabaseTest),
+// the lookup tables emptied (a PostgreSQL database keeps them between the cases of one
+// process) and small helpers for the rows the article form reads.
+class ArticlesDatabaseTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -24,7 +23,4 @@ protected:
     // The first row of a query as "a|b|c" ("<null>" for NULL); "" without a row.
     QString fila(const QString &sql);
     static QString pad(const QString &texto, int ancho) { return texto.rightJustified(ancho, QLatin1Char(' ')); }
-
-private:
-    QTemporaryDir m_home;
 };

@@ -1,6 +1,6 @@
 #include "ServidorHttp.h"
 
-#include "AplicacionQt.h"
+#include "tests/support/WidgetTest.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -9,7 +9,7 @@
 
 ServidorHttp::ServidorHttp()
 {
-    aplicacionQt(); // the listening socket needs the application's event dispatcher
+    testsupport::widgetApp(); // the listening socket needs the application's event dispatcher
     m_servidor.listen(QHostAddress::LocalHost, 0);
     connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *conexion = m_servidor.nextPendingConnection())

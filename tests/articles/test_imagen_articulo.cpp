@@ -1,9 +1,9 @@
 // The article picture on the form's model: a stored article's picture, the download by bar
 // code from an image server on 127.0.0.1, pasting, choosing a file, removing, and saving.
 
-#include "AplicacionQt.h"
 #include "ArticlesDatabase.h"
 #include "ServidorHttp.h"
+#include "tests/support/WidgetTest.h"
 
 #include "articles/Rt_ImgThumbs.h"
 #include "articles/imagen/Imagen.h"
@@ -43,7 +43,7 @@ class ArticlePicture : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        aplicacionQt();
+        testsupport::widgetApp();
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -1,7 +1,7 @@
 // Thumbnails and picture paths: area averaging on pictures of extreme shapes, the fitted sizes,
 // the folders and the files written.
 
-#include "AplicacionQt.h"
+#include "tests/support/WidgetTest.h"
 
 #include "articles/Rt_ImgThumbs.h"
 #include "articles/imagen/Imagen.h"
@@ -82,7 +82,7 @@ int diferencia(const QImage &a, const QImage &b)
 
 class Thumbnails : public ::testing::Test {
 protected:
-    void SetUp() override { aplicacionQt(); }
+    void SetUp() override { testsupport::widgetApp(); }
 };
 
 // Nearest-pixel sampling would give black or white here; area averaging gives the mean.
@@ -314,7 +314,7 @@ TEST_F(ThumbnailFiles, AFileNamedJpgHoldingABitmapIsReadByItsContent)
 
 TEST(PictureFiles, EveryKindIsReadByItsContentWhateverItsName)
 {
-    aplicacionQt();
+    testsupport::widgetApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A 1x1 GIF: Qt writes no GIF, so its bytes are given.

@@ -1,8 +1,8 @@
 // The master-article web service, asked over real HTTP: a small server on 127.0.0.1 answers.
 
-#include "AplicacionQt.h"
 #include "FormaArticulo.h"
 #include "ServidorHttp.h"
+#include "tests/support/WidgetTest.h"
 
 #include "articles/ArticuloMaestro.h"
 #include "articles/ClienteHttp.h"
@@ -22,7 +22,7 @@ using Respuesta = ServidorHttp::Respuesta;
 
 class MasterService : public ::testing::Test {
 protected:
-    void SetUp() override { aplicacionQt(); }
+    void SetUp() override { testsupport::widgetApp(); }
     LimitesCortos m_limites;
     ServidorHttp m_servidor;
 };
@@ -216,7 +216,7 @@ class MasterServiceForm : public ArticleFormTest {
 protected:
     void SetUp() override
     {
-        aplicacionQt();
+        testsupport::widgetApp();
         ArticleFormTest::SetUp();
     }
     void configurarServicio(const QString &base)

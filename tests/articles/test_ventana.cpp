@@ -3,6 +3,8 @@
 
 #include "ArticlesDatabase.h"
 
+#include "tests/support/WidgetTest.h"
+
 #include "articles/ui/Anfitrion.h"
 #include "articles/ui/FrmArtAlta.h"
 
@@ -24,31 +26,16 @@ namespace {
 using Form = articles::FrmArtAltaModelo;
 using articles::ui::FrmArtAlta;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_articles_window";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
-
 class ArticleWindow : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         configurar(QStringLiteral("PIVA"), QStringLiteral("21"));
         lista(QStringLiteral("1"), QStringLiteral("Mayorista"));
-    }
-    void mostrar(FrmArtAlta &ventana)
-    {
-        ventana.show();
-        QApplication::setActiveWindow(&ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
     }
 };
 
@@ -56,7 +43,7 @@ TEST_P(ArticleWindow, TypingAndF2RegisterTheArticle)
 {
     FrmArtAlta ventana;
     ventana.modelo().pIdLista = QStringLiteral("1");
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     EXPECT_EQ(QApplication::focusWidget(), ventana.txtFields[Form::kCodigo]);
     EXPECT_TRUE(ventana.Label1->isVisible());
 
@@ -87,7 +74,7 @@ TEST_P(ArticleWindow, EscapeCancelsAndAStoredArticleCanBeChanged)
     ventana.modelo().DesdeConsulta = true;
     ventana.modelo().CodArtNuevo = QStringLiteral(" 779 ");
     ventana.PonerCodigo();
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     EXPECT_FALSE(ventana.Label1->isVisible());
     EXPECT_EQ(ventana.txtFields[Form::kCodigo]->text(), QStringLiteral("779"));
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
@@ -147,7 +134,7 @@ TEST_P(ArticleWindow, EveryBoxShowsItsValueWhole)
     configurar(QStringLiteral("PIVAREC"), QStringLiteral("10.5"));
     cuenta(QStringLiteral("PROV1"), QStringLiteral("P1"), QStringLiteral("Proveedor Uno"), QStringLiteral("PR"));
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QString barras = QStringLiteral("7790001000012");
     const QString importe = QStringLiteral("1.234.567,89");
     const struct {
@@ -185,7 +172,7 @@ TEST_P(ArticleWindow, EveryBoxShowsItsValueWhole)
 TEST_P(ArticleWindow, OnlyTheFocusedBoxIsColoured)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QColor cian(0, 255, 255);
     const auto coloreadas = [&] {
         QList<QLineEdit *> cajas;
@@ -211,9 +198,7 @@ TEST_P(ArticleWindow, OnlyTheFocusedBoxIsColoured)
 
     // another window takes the activation; meanwhile the focus inside the form moves
     QWidget otra;
-    otra.show();
-    QApplication::setActiveWindow(&otra);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&otra));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(otra));
     ventana.txtFields[Form::kPrecio]->setFocus();
     QApplication::setActiveWindow(&ventana);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
@@ -228,7 +213,7 @@ TEST_P(ArticleWindow, OnlyTheFocusedBoxIsColoured)
 TEST_P(ArticleWindow, LettersInAnAmountAreToldAndKeepTheFocus)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QLineEdit *costo = ventana.txtFields[Form::kCosto];
     QTest::mouseClick(costo, Qt::LeftButton);
     QTest::keyClicks(costo, QStringLiteral("12 pesos"));
@@ -253,7 +238,7 @@ TEST_P(ArticleWindow, LettersInAnAmountAreToldAndKeepTheFocus)
 TEST_P(ArticleWindow, TabReachesEveryBoxInReadingOrder)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QList<QWidget *> esperado = {ventana.txtFields[Form::kCodigo],
                                        ventana.txtFields[Form::kDescripcion],
                                        ventana.txtFields[Form::kTasaIVA],
@@ -317,7 +302,7 @@ TEST_P(ArticleWindow, EnterCarriesEveryValueToTheStoredArticle)
     cuenta(QStringLiteral("PROV1"), QStringLiteral("P1"), QStringLiteral("Proveedor Uno"), QStringLiteral("PR"));
     FrmArtAlta ventana;
     ventana.modelo().pIdLista = QStringLiteral("1");
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const struct {
         QWidget *control;
         const char *tecleado;
@@ -372,7 +357,7 @@ TEST_P(ArticleWindow, EnterCarriesEveryValueToTheStoredArticle)
 TEST_P(ArticleWindow, TheExemptBoxAndTheButtonsShowTheFocus)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QCheckBox *exento = ventana.ChkFields[0];
     QTest::mouseClick(ventana.txtFields[Form::kTasaIVA], Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -419,7 +404,7 @@ TEST_P(ArticleWindow, ANegativeCostOrPriceIsRefused)
         SCOPED_TRACE(c.mensaje);
         FrmArtAlta ventana;
         ventana.modelo().pIdLista = QStringLiteral("1");
-        mostrar(ventana);
+        testsupport::showActive(ventana);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7791234567890"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Galletitas"));
@@ -459,7 +444,7 @@ TEST_P(ArticleWindow, TheBannerAgreesWithTheArticleShown)
     FrmArtAlta ventana;
     ventana.modelo().CodArtNuevo = QStringLiteral("779");
     ventana.PonerCodigo();
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     EXPECT_TRUE(ventana.Label1->isVisible());
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
     EXPECT_EQ(ventana.LblProceso->text(), QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS"));

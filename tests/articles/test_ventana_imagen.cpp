@@ -1,9 +1,9 @@
 // The article window, offscreen, with the master-article service and the image server on
 // 127.0.0.1: a new bar code brings its description and picture; a stored article shows its own.
 
-#include "AplicacionQt.h"
 #include "ArticlesDatabase.h"
 #include "ServidorHttp.h"
+#include "tests/support/WidgetTest.h"
 
 #include "articles/ui/FrmArtAlta.h"
 #include "platform/Paths.h"
@@ -42,7 +42,7 @@ class ArticleWindowPicture : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        aplicacionQt();
+        testsupport::widgetApp();
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -51,12 +51,6 @@ protected:
         configurar(QStringLiteral("WSArticulos"), m_servidor.direccion(QStringLiteral("/maestro/")));
         configurar(QStringLiteral("WSImagenes"), m_servidor.direccion(QStringLiteral("/UPC/")));
         lista(QStringLiteral("1"), QStringLiteral("Mayorista"));
-    }
-    void mostrar(FrmArtAlta &ventana)
-    {
-        ventana.show();
-        QApplication::setActiveWindow(&ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
     }
     QString carpeta() const { return platform::programFolder() + QStringLiteral("/img/"); }
 
@@ -75,7 +69,7 @@ TEST_P(ArticleWindowPicture, ANewBarCodeBringsItsDescriptionAndPictureFromTheSer
 
     FrmArtAlta ventana;
     ventana.modelo().pIdLista = QStringLiteral("1");
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QTest::keyClicks(ventana.txtFields[Form::kCodigo], QStringLiteral("7790001"));
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
 
@@ -106,7 +100,7 @@ TEST_P(ArticleWindowPicture, AStoredArticleIsShownWithItsPictureAndAPasteReplace
 
     FrmArtAlta ventana;
     ventana.modelo().DesdeConsulta = true;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QTest::keyClicks(ventana.txtFields[Form::kCodigo], QStringLiteral("779"));
     QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return);
     EXPECT_EQ(ventana.txtFields[Form::kDescripcion]->text(), QStringLiteral("Yerba"));

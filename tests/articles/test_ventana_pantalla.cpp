@@ -7,10 +7,10 @@
 #include "articles/ui/FrmArtAlta.h"
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,32 +31,6 @@ constexpr int kAncho = PANTALLA_ANCHO;
 constexpr int kAlto = PANTALLA_ALTO;
 constexpr double kEscala = ESCALA;
 
-// The offscreen platform with one screen of the size asked for, at the scale asked for; set
-// before the application exists, as an operator's environment would.
-QApplication &app()
-{
-    static QTemporaryDir carpeta;
-    static QApplication *application = [] {
-        const QString config = carpeta.filePath(QStringLiteral("pantalla.json"));
-        QFile archivo(config);
-        if (!archivo.open(QIODevice::WriteOnly))
-            std::abort();
-        archivo.write(QStringLiteral(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": %1, "height": %2,
-                                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                          .arg(kAncho)
-                          .arg(kAlto)
-                          .toUtf8());
-        archivo.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(kEscala));
-        static int argc = 1;
-        static char name[] = "test_articles_window_screen";
-        static char *argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 std::string texto(const QRect &r)
 {
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
@@ -69,17 +42,11 @@ class ArticleWindowOnScreen : public ArticlesDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetAppOnScreen(QSize(kAncho, kAlto), kEscala);
         ArticlesDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         configurar(QStringLiteral("PIVA"), QStringLiteral("21"));
-    }
-    void mostrar(FrmArtAlta &ventana)
-    {
-        ventana.show();
-        QApplication::setActiveWindow(&ventana);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
     }
     // The part of a control the operator sees: its rectangle clipped by every parent.
     static QRect aLaVista(const QWidget *w) { return w->visibleRegion().boundingRect(); }
@@ -88,7 +55,7 @@ protected:
 TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QRect disponible = ventana.screen()->availableGeometry();
     // the screen of the case, in the window's own (scaled) pixels
     ASSERT_NEAR(disponible.width(), kAncho / kEscala, 1);
@@ -118,7 +85,7 @@ TEST_P(ArticleWindowOnScreen, TheFormFitsAndEveryCommandIsInSight)
 TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     ventana.resize(ventana.minimumSize());
     QTRY_COMPARE(ventana.size(), ventana.minimumSize());
     ventana.layout()->activate();
@@ -143,7 +110,7 @@ TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
 TEST_P(ArticleWindowOnScreen, EveryBoxComesIntoSightWithTheFocus)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     QList<QWidget *> controles{ventana.CmdMaestro, ventana.ChkFields[0]};
     for (QLineEdit *caja : std::as_const(ventana.txtFields)) {
         if (caja->isVisible())
@@ -171,7 +138,7 @@ TEST_P(ArticleWindowOnScreen, EveryBoxComesIntoSightWithTheFocus)
 TEST_P(ArticleWindowOnScreen, WithRoomEnoughNothingScrolls)
 {
     FrmArtAlta ventana;
-    mostrar(ventana);
+    testsupport::showActive(ventana);
     const QSize natural = ventana.sizeHint();
     const QRect disponible = ventana.screen()->availableGeometry();
     if (natural.width() > disponible.width() - 10 || natural.height() > disponible.height() - 40)

@@ -1,4 +1,4 @@
-#include "SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "core/Acceso.h"
 #include "core/Globals.h"
@@ -30,7 +30,7 @@ using namespace ModGlobal;
 
 const QRegularExpression kStamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d$"));
 
-class AccessLogDb : public SuiteDatabaseTest {};
+class AccessLogDb : public testsupport::SuiteDatabaseTest {};
 
 TEST_P(AccessLogDb, RowWrittenAtStartAndClosedAtTheEnd)
 {

@@ -1,4 +1,4 @@
-#include "SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "core/BuscarArticulo.h"
 #include "core/Configuracion.h"
@@ -17,7 +17,7 @@ using namespace ModGlobal;
 
 QString pad(const char *code) { return platform::suite::gFunciones().AlinearDerecha(QString::fromUtf8(code), 25); }
 
-class ArticleLookupDb : public SuiteDatabaseTest {
+class ArticleLookupDb : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {

@@ -1,4 +1,4 @@
-#include "SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "core/Configuracion.h"
 #include "core/Globals.h"
@@ -14,7 +14,7 @@ namespace {
 
 using namespace ModGlobal;
 
-class ConfigurationDb : public SuiteDatabaseTest {
+class ConfigurationDb : public testsupport::SuiteDatabaseTest {
 protected:
     void set(const char *key, const char *value, const char *aux = nullptr)
     {

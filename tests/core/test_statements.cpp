@@ -1,4 +1,4 @@
-#include "SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "core/Sentencias.h"
 #include "db/DB_Dll.h"
@@ -68,7 +68,7 @@ TEST(StatementBuilder, NextStatementStartsCleanWithoutFirstFlag)
     EXPECT_EQ(list.at(3), QStringLiteral("INSERT INTO T (B) VALUES ('2')"));
 }
 
-class StatementsDb : public SuiteDatabaseTest {
+class StatementsDb : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {

@@ -3,9 +3,6 @@
 #include "lookup/Lib_FrmCons3Logic.h"
 #include "lookup/Lib_FrmCons3TreeLogic.h"
 
-#include "db/DB_Dll.h"
-#include "platform/Paths.h"
-
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -15,7 +12,6 @@ void LookupDatabaseTest::SetUp()
     SuiteDatabaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    platform::setProgramFolder(m_home.path());
     recreateTable(QStringLiteral("V_TA_RUBROS"),
                   QStringLiteral("IdRubro varchar(4) NOT NULL PRIMARY KEY, Descripcion varchar(60) NULL, Activo int"));
     for (const char *row : {"'  12', 'Tornillos', 1", "'   1', 'Arandelas', 1", "'   2', 'Tuercas', 1",
@@ -36,18 +32,13 @@ void LookupDatabaseTest::SetUp()
     recreateTable(QStringLiteral("TA_CCOSTO"),
                   QStringLiteral("CODIGO varchar(10) NOT NULL PRIMARY KEY, DESCRIPCION varchar(60) NULL"));
     // gDB opened before these tables were remade: a new connection reads their new columns.
-    releaseSharedDatabases();
-    DB_Dll &db = gDB();
-    db.gUsuario = QStringLiteral("ana");
-    db.OpenServerADODB(false, 3, connectionString(), false, false);
-    ASSERT_TRUE(db.gOpenFlag);
+    ASSERT_NO_FATAL_FAILURE(reconnectGDB());
 }
 
 void LookupDatabaseTest::TearDown()
 {
     // Reads a closed list left running end before the next test remakes the tables.
     QThreadPool::globalInstance()->waitForDone();
-    platform::setProgramFolder(QString());
     SuiteDatabaseTest::TearDown();
 }
 

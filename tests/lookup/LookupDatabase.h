@@ -1,11 +1,10 @@
 #pragma once
 
-#include "tests/core/SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "lookup/LookupPresenter.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -15,17 +14,13 @@ class Lib_FrmCons3TreeLogic;
 } // namespace lookup
 
 // The suite's database with the tables the lookups of these tests read (rubros, articles
-// with stock and prices, shortages, families, positions, cost centres), gDB connected to it,
-// a scripted operator and a program folder of its own.
-class LookupDatabaseTest : public SuiteDatabaseTest {
+// with stock and prices, shortages, families, positions, cost centres), on the suite's
+// database fixture (gDB connected, a scripted operator, a program folder of its own).
+class LookupDatabaseTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     void config(const QString &key, const QString &value);
-    QString home() const { return m_home.path(); }
-
-private:
-    QTemporaryDir m_home;
 };
 
 // Drives the forms of a lookup as the operator would, from the test.

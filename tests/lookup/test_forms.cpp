@@ -25,6 +25,7 @@
 #include <QTreeView>
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +36,11 @@ using lookup::Lib_FrmCons3TreeLogic;
 using lookup::ui::Lib_FrmCons3;
 using lookup::ui::Lib_FrmCons3Tree;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_lookup_forms";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
-
 class LookupWindows : public LookupDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         LookupDatabaseTest::SetUp();
     }
     void TearDown() override
@@ -148,9 +140,7 @@ TEST_P(LookupWindows, EnterInTheSearchBoxAcceptsTheSelectedRow)
     logic.CampoDevuelto = QStringLiteral("IdRubro");
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(window));
     window.CmbSearch[1]->setFocus();
     QTest::keyClicks(window.CmbSearch[1]->lineEdit(), QStringLiteral("bul"));
     QTest::keyClick(window.CmbSearch[1]->lineEdit(), Qt::Key_Return);
@@ -165,8 +155,7 @@ TEST_P(LookupWindows, ColumnsShowTheirCodesAndHeadersWhole)
                   QStringLiteral("IdUnidad varchar(2) NOT NULL PRIMARY KEY, Descripcion varchar(60) NULL"));
     for (const char *row : {"'12', 'Kilogramo'", "'99', 'Litro'", "'7', 'Metro'"})
         exec(QStringLiteral("INSERT INTO V_TA_UNIDAD VALUES (%1)").arg(QString::fromLatin1(row)));
-    releaseSharedDatabases(); // gDB reads the new table's columns
-    gDB().OpenServerADODB(false, 3, connectionString(), false, false);
+    ASSERT_NO_FATAL_FAILURE(reconnectGDB()); // gDB reads the new table's columns
     const QString sql = QStringLiteral("SELECT IdUnidad, Descripcion FROM V_TA_UNIDAD ORDER BY IdUnidad");
 
     Lib_FrmCons3Logic logic;
@@ -286,9 +275,7 @@ TEST_P(LookupWindows, EscapeInTheSearchBoxLeavesTheCallingBoxAsItWas)
     QWidget caller;
     caller.setGeometry(120, 100, 520, 400);
     auto *box = new QLineEdit(QStringLiteral("  12"), &caller);
-    caller.show();
-    caller.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&caller));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(caller));
     box->setFocus();
     bool seen = false;
     QTimer driver;
@@ -350,7 +337,7 @@ namespace {
 
 TEST(SuiteControls, KeyFilterClearingLoadingAndFocus)
 {
-    app();
+    testsupport::widgetApp();
     QWidget form;
     auto *code = new QLineEdit(&form);
     auto *amount = new QLineEdit(&form);
@@ -387,9 +374,7 @@ TEST(SuiteControls, KeyFilterClearingLoadingAndFocus)
     EXPECT_TRUE(amount->text().isEmpty());
     EXPECT_FALSE(flag->isChecked());
 
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(form));
     code->setFocus();
     platform::controles::PasarFoco(13);
     EXPECT_TRUE(amount->hasFocus());

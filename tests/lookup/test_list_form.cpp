@@ -593,10 +593,7 @@ TEST_P(ListForm, ShortageReportTakesTheServerTimeAndEscapesTheText)
     std::optional<ShiftedSqliteClock> shifted;
     if (isSqlite()) {
         shifted.emplace();
-        releaseSharedDatabases();
-        gDB().gUsuario = QStringLiteral("ana");
-        gDB().OpenServerADODB(false, 3, connectionString(), false, false);
-        ASSERT_TRUE(gDB().gOpenFlag);
+        ASSERT_NO_FATAL_FAILURE(reconnectGDB());
     } else {
         const int here = QDateTime::currentDateTime().offsetFromUtc() / 3600;
         const int there = here >= 0 ? here - 8 : here + 8; // "Etc/GMT+5" is five hours behind UTC

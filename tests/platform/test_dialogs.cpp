@@ -3,6 +3,8 @@
 
 #include "platform/ui/widgets/QtDialogOperator.h"
 
+#include "tests/support/WidgetTest.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,15 +18,6 @@
 #include <functional>
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_platform_dialogs";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
 
 // Runs `accion` on the modal window once it shows.
 void alAbrirse(std::function<void(QWidget &)> accion)
@@ -52,7 +45,7 @@ QPushButton *boton(QWidget &ventana, const QString &texto)
 
 TEST(MessageFits, ByTheLengthOfItsLinesAndWords)
 {
-    app();
+    testsupport::widgetApp();
     const QFont font = QApplication::font("QMessageBox");
     const QSize pantalla(1024, 768);
     EXPECT_TRUE(platform::messageFits(QStringLiteral("Se ha detectado una transmision incompleta!"), font, pantalla));
@@ -66,7 +59,7 @@ TEST(MessageFits, ByTheLengthOfItsLinesAndWords)
 
 TEST(QtDialogOperator, ALongMessageScrollsAndKeepsItsButtonsOnTheScreen)
 {
-    app();
+    testsupport::widgetApp();
     QStringList lineas{QStringLiteral("Se han detectado 120 transmisiones incompletas!")};
     for (int i = 1; i <= 120; ++i)
         lineas << QStringLiteral(" Numero: %1 Fecha: 01/02/2021 08:00:00 Usuario:Eva").arg(i);
@@ -99,7 +92,7 @@ TEST(QtDialogOperator, ALongMessageScrollsAndKeepsItsButtonsOnTheScreen)
 
 TEST(QtDialogOperator, AShortMessageIsAMessageBoxWithItsDefaultButton)
 {
-    app();
+    testsupport::widgetApp();
     alAbrirse([](QWidget &ventana) {
         EXPECT_NE(qobject_cast<QMessageBox *>(&ventana), nullptr);
         QTest::keyClick(&ventana, Qt::Key_Return);

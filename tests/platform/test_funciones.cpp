@@ -54,3 +54,23 @@ TEST(Funciones, CodificarRoundTripsAndIsSafeForCommaFiles)
     }
     EXPECT_NE(gFunciones().Codificar(QStringLiteral("sa")), QStringLiteral("sa"));
 }
+
+TEST(Funciones, WholeAndDecimalNumbersFromTextAndThePartsOfAPath)
+{
+    const auto &f = gFunciones();
+    EXPECT_EQ(f.TextoAEntero(QStringLiteral("3")), 3);
+    EXPECT_EQ(f.TextoAEntero(QStringLiteral("2,5")), 2); // halves to even
+    EXPECT_EQ(f.TextoAEntero(QStringLiteral("3,5")), 4);
+    EXPECT_DOUBLE_EQ(f.TextoADoble(QStringLiteral("1.234,56789")), 1234.56789);
+    EXPECT_DOUBLE_EQ(f.TextoADoble(QString()), 0);
+    EXPECT_THROW(f.TextoADoble(QStringLiteral("12x")), platform::RuntimeError);
+    EXPECT_EQ(f.AlinearDerecha(QStringLiteral(" 7 ")), QStringLiteral(" 7 "));
+    QString folder, name, extension, file;
+    f.DividirRuta(QStringLiteral("C:\\FOTOS\\art.01.JPG"), folder, name, extension, file);
+    EXPECT_EQ(folder, QStringLiteral("C:\\FOTOS\\"));
+    EXPECT_EQ(name, QStringLiteral("art.01"));
+    EXPECT_EQ(extension, QStringLiteral("JPG"));
+    EXPECT_EQ(file, QStringLiteral("art.01.JPG"));
+    f.DividirRuta(QStringLiteral("leeme"), folder, name, extension, file);
+    EXPECT_EQ(extension, QString());
+}

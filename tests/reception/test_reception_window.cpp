@@ -6,6 +6,8 @@
 #include "PaqueteDePrueba.h"
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
+#include "tests/support/RunWhen.h"
+#include "tests/support/WidgetTest.h"
 
 #include "reception/ui/FrmRecepcionIMaestros.h"
 
@@ -29,54 +31,23 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
-
-#include <functional>
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_reception_window";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
+using testsupport::CloseBy;
+using testsupport::RunWhen;
 
 QWidget *boton(FrmRecepcionIMaestros &form, toolbar::Boton b)
 {
     return form.UtilNet1->toolBar()->widgetForAction(form.UtilNet1->action(b));
 }
 
-// Runs `accion` once, from the event loop, as soon as `condicion` holds: during a run this is
-// one of the run's turns of the event loop, where the operator's keys and clicks arrive.
-class AlLlegar {
-public:
-    AlLlegar(std::function<bool()> condicion, std::function<void()> accion)
-    {
-        QObject::connect(&m_reloj, &QTimer::timeout, [this, condicion, accion] {
-            if (!condicion())
-                return;
-            m_reloj.stop();
-            m_hecho = true;
-            accion();
-        });
-        m_reloj.start(0);
-    }
-    bool hecho() const { return m_hecho; }
-
-private:
-    QTimer m_reloj;
-    bool m_hecho = false;
-};
-
 class ReceptionWindow : public ReceptionDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         ReceptionDatabaseTest::SetUp();
         FrmRecepcionIMaestros::setTerminarPrograma([this] { ++m_finales; });
     }
@@ -90,9 +61,7 @@ protected:
     void mostrar(FrmRecepcionIMaestros &form)
     {
         form.cargar();
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        testsupport::showActive(form);
     }
     QString zip() const { return QDir(home()).filePath(QStringLiteral("paquete.zip")); }
     // Two tables of three rows each.
@@ -105,26 +74,42 @@ protected:
                 {fila({"   1", "Almacen"}), fila({"   2", "Bebidas"}), fila({"   3", "Limpieza"})});
         ASSERT_TRUE(p.escribir(zip()).ok());
     }
-    // Number confirmed, person typed, package path typed: ready for Grabar.
-    void llenar(FrmRecepcionIMaestros &form)
+    // Number confirmed, person typed and confirmed: the focus in the package's path box.
+    void hastaLaRuta(FrmRecepcionIMaestros &form)
     {
         QTest::keyClick(form.txtFields[0], Qt::Key_Return);
         QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
         QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    }
+    // The package's path typed too: ready for Grabar.
+    void llenar(FrmRecepcionIMaestros &form)
+    {
+        hastaLaRuta(form);
         QTest::keyClicks(form.txtFields[2], zip());
     }
+    // The file dialog, standing in, picks elegido.zip of the program folder (returned) and
+    // counts its openings in m_dialogos.
+    QString elegirAlBuscar()
+    {
+        const QString elegido = QDir(home()).filePath(QStringLiteral("elegido.zip"));
+        platform::suite::CmdDlg::setChooser(
+            [this, elegido](const QString &, const QString &) -> std::optional<QString> {
+                ++m_dialogos;
+                return elegido;
+            });
+        return elegido;
+    }
     int m_finales = 0;
+    int m_dialogos = 0;
 };
 
 TEST_P(ReceptionWindow, GrabarReceivesThePickedPackage)
 {
-    const QString zip = QDir(home()).filePath(QStringLiteral("elegido.zip"));
+    const QString zip = elegirAlBuscar();
     PaqueteDePrueba p;
     p.tabla("V_TA_UNIDAD", {"IdUnidad", "Descripcion", "RECEPCION", "TRANSMISION"},
             {fila({"   1", "Unidad"}), fila({"   2", "Caja"})});
     ASSERT_TRUE(p.escribir(zip).ok());
-    platform::suite::CmdDlg::setChooser(
-        [&](const QString &, const QString &) -> std::optional<QString> { return zip; });
 
     FrmRecepcionIMaestros form(gDB());
     mostrar(form);
@@ -218,7 +203,7 @@ TEST_P(ReceptionWindow, DuringTheRunOnlyTheInterruptionIsOffered)
     llenar(form);
     bool cerrado = true, bloqueada = false;
     int barra = -1;
-    AlLlegar primeraFila(
+    RunWhen primeraFila(
         [&] { return form.lblActualizando->text() == QStringLiteral("Actualizando V_TA_UNIDAD : 1 registros"); },
         [&] {
             bloqueada = !form.txtFields[0]->isEnabled() && !form.txtFields[2]->isEnabled()
@@ -232,7 +217,7 @@ TEST_P(ReceptionWindow, DuringTheRunOnlyTheInterruptionIsOffered)
     operatorScript().expect("¿Desea interrumpir la recepción", platform::vbNo);
     operatorScript().expect("Finalizado", platform::vbOK);
     QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
-    ASSERT_TRUE(primeraFila.hecho());
+    ASSERT_TRUE(primeraFila.ran());
     EXPECT_TRUE(bloqueada);
     EXPECT_FALSE(cerrado);
     // One line of three read of the first of two tables, the smaller: the bar has moved, by
@@ -253,54 +238,38 @@ TEST_P(ReceptionWindow, DuringTheRunOnlyTheInterruptionIsOffered)
 // recorded as interrupted; then the form closes and the run's access row gets its exit time.
 TEST_P(ReceptionWindow, InterruptingARunStopsItRecordsItAndCloses)
 {
-    enum class Forma { Esc, Cerrar, CasillaCerrar };
     struct Caso {
         const char *nombre;
-        Forma forma;
+        CloseBy forma;
         bool trasPrimeraTabla; // else at the first row, its group still open
     };
     const Caso casos[] = {
-        {"Esc at the first row", Forma::Esc, false},
-        {"Cerrar at the first row", Forma::Cerrar, false},
-        {"close box at the first row", Forma::CasillaCerrar, false},
-        {"Esc after the first table", Forma::Esc, true},
-        {"close box after the first table", Forma::CasillaCerrar, true},
+        {"Esc at the first row", CloseBy::Esc, false},
+        {"Cerrar at the first row", CloseBy::CerrarButton, false},
+        {"close box at the first row", CloseBy::CloseBox, false},
+        {"Esc after the first table", CloseBy::Esc, true},
+        {"close box after the first table", CloseBy::CloseBox, true},
     };
     escribirPaquete();
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
         for (const char *tabla : {"V_TA_UNIDAD", "V_TA_RUBROS", "MV_TRANSMISIONES", "Control_Acceso"})
             exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(tabla)));
-        DB_Dll &db = gDB(); // the last case's closing released it
-        db.gUsuario = QStringLiteral("ana");
-        db.OpenServerADODB(false, 3, connectionString(), false, false);
-        ASSERT_TRUE(db.gOpenFlag);
+        ASSERT_NO_FATAL_FAILURE(reconnectGDB()); // the last case's closing released it
         ASSERT_TRUE(ModGlobal::RegistrarAcceso(QString()));
         m_finales = 0;
 
-        auto form = std::make_unique<FrmRecepcionIMaestros>(db);
+        auto form = std::make_unique<FrmRecepcionIMaestros>(gDB());
         mostrar(*form);
         llenar(*form);
         const QString momento = caso.trasPrimeraTabla ? QStringLiteral("Actualizando V_TA_UNIDAD : 3 registros")
                                                       : QStringLiteral("Actualizando V_TA_UNIDAD : 1 registros");
         FrmRecepcionIMaestros *f = form.get();
-        AlLlegar interrumpir([&] { return f->lblActualizando->text() == momento; },
-                             [&] {
-                                 switch (caso.forma) {
-                                 case Forma::Esc:
-                                     QTest::keyClick(f, Qt::Key_Escape);
-                                     break;
-                                 case Forma::Cerrar:
-                                     QTest::mouseClick(boton(*f, toolbar::Boton::Cerrar), Qt::LeftButton);
-                                     break;
-                                 case Forma::CasillaCerrar:
-                                     f->close();
-                                     break;
-                                 }
-                             });
+        RunWhen interrumpir([&] { return f->lblActualizando->text() == momento; },
+                            [&] { testsupport::closeForm(*f, caso.forma, *boton(*f, toolbar::Boton::Cerrar)); });
         operatorScript().expect("¿Desea interrumpir la recepción", platform::vbYes);
         QTest::mouseClick(boton(*form, toolbar::Boton::Grabar), Qt::LeftButton);
-        ASSERT_TRUE(interrumpir.hecho());
+        ASSERT_TRUE(interrumpir.ran());
 
         EXPECT_EQ(m_finales, 1);
         EXPECT_FALSE(form->isVisible());
@@ -319,25 +288,20 @@ TEST_P(ReceptionWindow, InterruptingARunStopsItRecordsItAndCloses)
 // dialog, whether the focus came from the number (a logged-in user) or from the person.
 TEST_P(ReceptionWindow, F5AfterEnterLooksUpTheBoxTheFocusWentTo)
 {
-    const QString elegido = QDir(home()).filePath(QStringLiteral("elegido.zip"));
-    int dialogos = 0;
-    platform::suite::CmdDlg::setChooser([&](const QString &, const QString &) -> std::optional<QString> {
-        ++dialogos;
-        return elegido;
-    });
+    const QString elegido = elegirAlBuscar();
     FrmRecepcionIMaestros form(gDB());
     mostrar(form);
     QTest::keyClick(form.txtFields[0], Qt::Key_Return);
     ASSERT_TRUE(form.txtFields[1]->hasFocus());
     EXPECT_FALSE(form.UtilNet1->ConsultaEnabled()); // the person has no lookup
     QTest::keyClick(form.txtFields[1], Qt::Key_F5);
-    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(m_dialogos, 0);
     QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
     QTest::keyClick(form.txtFields[1], Qt::Key_Return);
     ASSERT_TRUE(form.txtFields[2]->hasFocus());
     EXPECT_TRUE(form.UtilNet1->ConsultaEnabled());
     QTest::keyClick(form.txtFields[2], Qt::Key_F5);
-    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(m_dialogos, 1);
     EXPECT_EQ(form.txtFields[2]->text(), elegido);
 
     QTest::keyClick(form.txtFields[2], Qt::Key_Escape); // Cancelar
@@ -346,7 +310,7 @@ TEST_P(ReceptionWindow, F5AfterEnterLooksUpTheBoxTheFocusWentTo)
     ASSERT_TRUE(form.txtFields[2]->hasFocus());
     EXPECT_TRUE(form.UtilNet1->ConsultaEnabled());
     QTest::keyClick(form.txtFields[2], Qt::Key_F5);
-    EXPECT_EQ(dialogos, 2);
+    EXPECT_EQ(m_dialogos, 2);
     EXPECT_EQ(form.txtFields[2]->text(), elegido);
     ModGlobal::gUsuarioLogeado.clear();
 }
@@ -355,29 +319,22 @@ TEST_P(ReceptionWindow, F5AfterEnterLooksUpTheBoxTheFocusWentTo)
 // the file dialog; a click leaves the focus in the path box.
 TEST_P(ReceptionWindow, TheBrowseButtonIsReachedByTab)
 {
-    const QString elegido = QDir(home()).filePath(QStringLiteral("elegido.zip"));
-    int dialogos = 0;
-    platform::suite::CmdDlg::setChooser([&](const QString &, const QString &) -> std::optional<QString> {
-        ++dialogos;
-        return elegido;
-    });
+    const QString elegido = elegirAlBuscar();
     FrmRecepcionIMaestros form(gDB());
     mostrar(form);
-    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
-    QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
-    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    hastaLaRuta(form);
     ASSERT_TRUE(form.txtFields[2]->hasFocus());
     QTest::keyClick(form.txtFields[2], Qt::Key_Tab);
     ASSERT_TRUE(form.CmdBuscar->hasFocus());
     QTest::keyClick(form.CmdBuscar, Qt::Key_Space);
-    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(m_dialogos, 1);
     EXPECT_EQ(form.txtFields[2]->text(), elegido);
     QTest::keyClick(form.CmdBuscar, Qt::Key_Return);
-    EXPECT_EQ(dialogos, 2);
+    EXPECT_EQ(m_dialogos, 2);
     QTest::keyClick(form.CmdBuscar, Qt::Key_Backtab);
     EXPECT_TRUE(form.txtFields[2]->hasFocus());
     QTest::mouseClick(form.CmdBuscar, Qt::LeftButton);
-    EXPECT_EQ(dialogos, 3);
+    EXPECT_EQ(m_dialogos, 3);
     EXPECT_TRUE(form.txtFields[2]->hasFocus());
 }
 
@@ -417,9 +374,7 @@ TEST_P(ReceptionWindow, ADamagedPackageGivesOneSpanishBox)
     archivo.close();
     FrmRecepcionIMaestros form(gDB());
     mostrar(form);
-    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
-    QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
-    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    hastaLaRuta(form);
     QTest::keyClicks(form.txtFields[2], danado);
     operatorScript().expect("no es un archivo ZIP", platform::vbOK);
     QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);

@@ -4,15 +4,8 @@
 #include "reception/ReglasTablas.h"
 #include "sending/Enlace.h"
 
-#include "core/Globals.h"
-#include "db/DB_Dll.h"
-#include "platform/Paths.h"
 #include "platform/ado/Backend.h"
 #include "platform/ado/Recordset.h"
-#include "schema/Schema.h"
-#include "schema/SuiteObjects.h"
-
-#include <QDir>
 
 #include <algorithm>
 
@@ -118,13 +111,6 @@ QString comoTexto(const platform::Variant &v)
 
 } // namespace
 
-void crearBaseSuite(ado::Connection &cnn)
-{
-    schema::dropSuiteObjects(cnn);
-    const platform::Status creada = schema::createSuiteDatabase(cnn);
-    ASSERT_TRUE(creada.ok()) << creada.message().toStdString();
-}
-
 QString tablaBase(const QString &tabla)
 {
     if (tabla.startsWith(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive)
@@ -174,68 +160,4 @@ QStringList filasComparables(ado::Connection &cnn, const QString &tabla)
     return filas;
 }
 
-QString escalar(ado::Connection &cnn, const QString &sql)
-{
-    const std::shared_ptr<ado::Recordset> rs = cnn.Execute(sql);
-    if (!rs || rs->State() != ado::adStateOpen || rs->BOF() || rs->EOF())
-        return QString();
-    const platform::Variant valor = rs->field(0).Value();
-    return valor.isNull() ? QStringLiteral("<null>") : valor.toString();
-}
-
-std::unique_ptr<DB_Dll> abrirDB(const QString &connectionString)
-{
-    auto db = std::make_unique<DB_Dll>();
-    db->gUsuario = QStringLiteral("ana");
-    db->OpenServerADODB(false, 3, connectionString, false, false);
-    return db;
-}
-
 } // namespace pruebas
-
-void SendingDatabaseTest::SetUp()
-{
-    testsupport::DatabaseTest::SetUp();
-    if (IsSkipped())
-        return;
-    ASSERT_TRUE(m_home.isValid());
-    platform::setProgramFolder(m_home.path());
-    pruebas::crearBaseSuite(cnn());
-    m_operator = std::make_shared<platform::ScriptedOperator>(
-        [](const QString &pregunta) { ADD_FAILURE() << "unexpected question: " << pregunta.toStdString(); });
-    m_scope = std::make_unique<platform::ScopedOperator>(m_operator);
-    ModGlobal::resetGlobals();
-    DB_Dll &db = gDB();
-    db.gUsuario = QStringLiteral("ana");
-    db.OpenServerADODB(false, 3, connectionString(), false, false);
-    ASSERT_TRUE(db.gOpenFlag);
-}
-
-void SendingDatabaseTest::TearDown()
-{
-    releaseSharedDatabases();
-    m_scope.reset();
-    if (m_operator) {
-        EXPECT_EQ(m_operator->pending(), 0) << "expected questions were not asked";
-    }
-    m_operator.reset();
-    platform::setProgramFolder(QString());
-    testsupport::DatabaseTest::TearDown();
-}
-
-void SendingDatabaseTest::exec(const QString &sql) { cnn().Execute(sql); }
-
-QString SendingDatabaseTest::scalar(const QString &sql) { return pruebas::escalar(cnn(), sql); }
-
-long SendingDatabaseTest::count(const QString &tabla, const QString &condicion)
-{
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla
-                  + (condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicion))
-        .toLong();
-}
-
-QString SendingDatabaseTest::carpeta(const QString &nombre)
-{
-    QDir(m_home.path()).mkpath(nombre);
-    return QDir(m_home.path()).filePath(nombre);
-}

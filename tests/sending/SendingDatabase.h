@@ -1,24 +1,14 @@
 #pragma once
 
-#include "tests/support/TestDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "platform/Variant.h"
-#include "platform/ui/Operator.h"
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <memory>
-#include <vector>
-
-class DB_Dll;
-
+// The sending's data on the suite's database (see tests/support/SuiteDatabase.h).
 namespace pruebas {
-
-// Drops every table and view of the suite's scripts (views first), then creates the suite's
-// database, so that a PostgreSQL database that earlier cases of the process used starts clean.
-void crearBaseSuite(ado::Connection &cnn);
 
 // The master tables of a package as they are written: the views of the articles and prices
 // are filled through their base tables.
@@ -33,31 +23,4 @@ void llenarMaestros(ado::Connection &cnn, int filas = 3);
 // column a data line carries but DESDETRIGGER: what must survive a transmission.
 QStringList filasComparables(ado::Connection &cnn, const QString &tabla);
 
-// The first column of the first row as text; "<null>" for NULL, "" without a row.
-QString escalar(ado::Connection &cnn, const QString &sql);
-
-// Opens a DB_Dll of its own on a connection string (the second database of a test).
-std::unique_ptr<DB_Dll> abrirDB(const QString &connectionString);
-
 } // namespace pruebas
-
-// A test database holding the whole suite schema, with gDB connected to it, a scripted
-// operator that fails the test on an unexpected question, and a program folder of its own.
-class SendingDatabaseTest : public testsupport::DatabaseTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    void exec(const QString &sql);
-    QString scalar(const QString &sql);
-    long count(const QString &tabla, const QString &condicion = QString());
-    platform::ScriptedOperator &operatorScript() { return *m_operator; }
-    QString home() const { return m_home.path(); }
-    // A folder under the program folder, created empty.
-    QString carpeta(const QString &nombre);
-
-private:
-    std::shared_ptr<platform::ScriptedOperator> m_operator;
-    std::unique_ptr<platform::ScopedOperator> m_scope;
-    QTemporaryDir m_home;
-};

@@ -36,11 +36,11 @@ public:
     void Cerrar() override { lineas() << QStringLiteral("Cerrar"); }
 };
 
-class AnulacionTest : public SendingDatabaseTest {
+class AnulacionTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        SendingDatabaseTest::SetUp();
+        SuiteDatabaseTest::SetUp();
         if (IsSkipped())
             return;
         EstadoGrabado::lineas().clear();
@@ -73,7 +73,7 @@ protected:
     {
         platform::suite::releaseEstado();
         platform::suite::setEstadoFactory(nullptr);
-        SendingDatabaseTest::TearDown();
+        SuiteDatabaseTest::TearDown();
     }
     QString anulada(const char *tipo)
     {
@@ -129,7 +129,7 @@ TEST_P(AnulacionTest, AStopRequestEndsTheRunUnmarked)
 
 IMAESTROS_DATABASE_TESTS(AnulacionTest);
 
-class MarcadoTest : public SendingDatabaseTest {};
+class MarcadoTest : public testsupport::SuiteDatabaseTest {};
 
 TEST_P(MarcadoTest, StampsEveryUnsentRowOnce)
 {

@@ -6,6 +6,8 @@
 #include "SendingDatabase.h"
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/RunWhen.h"
+#include "tests/support/WidgetTest.h"
 
 #include "reception/EnvioRemoto.h"
 #include "reception/FormularioRecepcion.h"
@@ -19,7 +21,6 @@
 #include "core/Globals.h"
 #include "core/Inicio.h"
 #include "db/DB_Dll.h"
-#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "platform/ado/Recordset.h"
 #include "platform/suite/Funciones.h"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -45,36 +45,23 @@
 
 namespace {
 
-QApplication &app()
+using testsupport::RunWhen;
+
+// Shows the reception window, active, and fills it as the operator does to receive from the
+// company's database: number confirmed, person typed, the company chosen.
+void haciaLaEmpresa(FrmRecepcionIMaestros &form)
 {
-    static int argc = 1;
-    static char name[] = "test_sending_company_road";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(form));
+    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[1], QStringLiteral("Recepcionista"));
+    QTest::mouseClick(form.optDB, Qt::LeftButton);
+    QTest::keyClicks(form.CmbEmpresas->lineEdit(), QStringLiteral("EMPRESA2"));
 }
 
-// Runs `accion` once, from the event loop, as soon as `condicion` holds: during the sending
-// this is one of its turns of the event loop, where the operator's clicks arrive.
-class AlLlegar {
-public:
-    AlLlegar(std::function<bool()> condicion, std::function<void()> accion)
-    {
-        QObject::connect(&m_reloj, &QTimer::timeout, [this, condicion, accion] {
-            if (!condicion())
-                return;
-            m_reloj.stop();
-            m_hecho = true;
-            accion();
-        });
-        m_reloj.start(0);
-    }
-    bool hecho() const { return m_hecho; }
-
-private:
-    QTimer m_reloj;
-    bool m_hecho = false;
-};
+QWidget *grabar(FrmRecepcionIMaestros &form)
+{
+    return form.UtilNet1->toolBar()->widgetForAction(form.UtilNet1->action(toolbar::Boton::Grabar));
+}
 
 // The sending form while it exports the second table of the company's package.
 bool enLaSegundaTabla()
@@ -88,17 +75,12 @@ class CaminoEmpresa : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
-        ASSERT_TRUE(m_home.isValid());
-        platform::setProgramFolder(m_home.path());
-        m_operador = std::make_shared<platform::ScriptedOperator>(
-            [](const QString &q) { ADD_FAILURE() << "unexpected question: " << q.toStdString(); });
-        m_scope = std::make_unique<platform::ScopedOperator>(m_operador);
-        ModGlobal::resetGlobals();
+        testsupport::widgetApp();
+        ASSERT_NO_FATAL_FAILURE(m_sandbox.begin());
         FrmEnvioIMaestros::setTerminarPrograma([this] { ++m_finales; });
         FrmRecepcionIMaestros::setTerminarPrograma([this] { ++m_finales; });
-        m_local = QDir(m_home.path()).filePath(QStringLiteral("local.db"));
-        m_empresa = QDir(m_home.path()).filePath(QStringLiteral("empresa.db"));
+        m_local = QDir(m_sandbox.home()).filePath(QStringLiteral("local.db"));
+        m_empresa = QDir(m_sandbox.home()).filePath(QStringLiteral("empresa.db"));
         crear(m_local, QStringLiteral("Clientes del local"));
         crear(m_empresa, QStringLiteral("Clientes de la empresa"));
         ado::Connection empresa;
@@ -112,11 +94,10 @@ protected:
         m_filaLocal = ModGlobal::gIdAcceso;
         ASSERT_TRUE(
             platform::textfile::writeLines(
-                QDir(m_home.path()).filePath(QStringLiteral("BASES.TXT")),
+                QDir(m_sandbox.home()).filePath(QStringLiteral("BASES.TXT")),
                 {QStringLiteral("EMPRESA2,%1,ana,%2,!").arg(m_empresa, platform::suite::gFunciones().Codificar(""))})
                 .ok());
-        m_temporal = QDir(m_home.path()).filePath(QStringLiteral("temporal"));
-        QDir().mkpath(m_temporal);
+        m_temporal = m_sandbox.folder(QStringLiteral("temporal"));
         qputenv("TEMP", m_temporal.toUtf8());
         envio::registrarParaRecepcion();
     }
@@ -128,17 +109,14 @@ protected:
         envio::liberarFormularioDeEnvio();
         FrmEnvioIMaestros::setTerminarPrograma(nullptr);
         FrmRecepcionIMaestros::setTerminarPrograma(nullptr);
-        releaseSharedDatabases();
-        m_scope.reset();
-        EXPECT_EQ(m_operador->pending(), 0) << "expected questions were not asked";
-        platform::setProgramFolder(QString());
+        m_sandbox.end();
     }
 
     void crear(const QString &archivo, const QString &titulo)
     {
         ado::Connection cnn;
         cnn.Open(testsupport::sqliteConnectionString(archivo));
-        pruebas::crearBaseSuite(cnn);
+        ASSERT_NO_FATAL_FAILURE(testsupport::createSuiteDatabase(cnn));
         cnn.Execute(
             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TituloClientes', '%1')").arg(titulo));
     }
@@ -146,8 +124,9 @@ protected:
     {
         ado::Connection cnn;
         cnn.Open(testsupport::sqliteConnectionString(archivo, false));
-        return pruebas::escalar(cnn, sql);
+        return testsupport::scalar(cnn, sql);
     }
+    platform::ScriptedOperator &operador() { return m_sandbox.operatorScript(); }
     // The reception form, on the local database, receiving from the company's one.
     recepcion::FormularioRecepcion &recepcion()
     {
@@ -188,9 +167,7 @@ protected:
         EXPECT_FALSE(QFile::exists(QDir(m_temporal).filePath(QStringLiteral("Archivos.zip"))));
     }
 
-    QTemporaryDir m_home;
-    std::shared_ptr<platform::ScriptedOperator> m_operador;
-    std::unique_ptr<platform::ScopedOperator> m_scope;
+    testsupport::ProgramSandbox m_sandbox;
     QString m_local, m_empresa, m_temporal;
     std::unique_ptr<recepcion::FormularioRecepcion> m_recepcion;
     std::int32_t m_filaLocal = 0;
@@ -199,7 +176,7 @@ protected:
 
 TEST_F(CaminoEmpresa, TheCompanysPackageIsBuiltThereAndReceivedHere)
 {
-    m_operador->expect(QStringLiteral("Finalizado"), platform::vbOK);
+    operador().expect(QStringLiteral("Finalizado"), platform::vbOK);
     recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
     ASSERT_NE(envio::formularioDeEnvio(), nullptr);
     EXPECT_FALSE(envio::formularioDeEnvio()->isVisible());
@@ -234,9 +211,9 @@ TEST_F(CaminoEmpresa, TheCompanysPackageIsBuiltThereAndReceivedHere)
 // sent, saying which folder.
 TEST_F(CaminoEmpresa, ATemporaryFolderThatCannotHoldThePackageStopsTheRoad)
 {
-    const QString noExiste = QDir(m_home.path()).filePath(QStringLiteral("no_existe"));
+    const QString noExiste = QDir(m_sandbox.home()).filePath(QStringLiteral("no_existe"));
     qputenv("TEMP", noExiste.toUtf8());
-    m_operador->expect(noExiste, platform::vbOK);
+    operador().expect(noExiste, platform::vbOK);
     recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
     EXPECT_TRUE(envio::formularioDeEnvio() == nullptr || !envio::formularioDeEnvio()->isVisible());
     EXPECT_EQ(escalar(m_empresa, QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES")), QStringLiteral("0"));
@@ -255,7 +232,7 @@ TEST_F(CaminoEmpresa, ClosingTheFormDuringTheRoadEndsTheRunOnItsOwnDatabase)
         if (FrmEnvioIMaestros *f = envio::formularioDeEnvio())
             f->close();
     });
-    m_operador->expect(QStringLiteral("Se cerró el envío de maestros"), platform::vbOK);
+    operador().expect(QStringLiteral("Se cerró el envío de maestros"), platform::vbOK);
     recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
     EXPECT_EQ(m_finales, 1);
     EXPECT_EQ(gDB().gDBName, m_local);
@@ -269,11 +246,11 @@ TEST_F(CaminoEmpresa, ClosingTheFormDuringTheRoadEndsTheRunOnItsOwnDatabase)
 // puts the run's own connection back and ends the program there.
 TEST_F(CaminoEmpresa, ClosingTheSendingFormMidSendingStopsItBeforeGoingBack)
 {
-    AlLlegar cerrar(enLaSegundaTabla, [] { envio::formularioDeEnvio()->close(); });
-    m_operador->expect(QStringLiteral("¿Desea interrumpir el envío"), platform::vbYes);
-    m_operador->expect(QStringLiteral("Se cerró el envío de maestros"), platform::vbOK);
+    RunWhen cerrar(enLaSegundaTabla, [] { envio::formularioDeEnvio()->close(); });
+    operador().expect(QStringLiteral("¿Desea interrumpir el envío"), platform::vbYes);
+    operador().expect(QStringLiteral("Se cerró el envío de maestros"), platform::vbOK);
     recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
-    ASSERT_TRUE(cerrar.hecho());
+    ASSERT_TRUE(cerrar.ran());
     EXPECT_EQ(m_finales, 1);
     EXPECT_EQ(gDB().gDBName, m_local);
     EXPECT_EQ(ModGlobal::gIdAcceso, m_filaLocal);
@@ -286,23 +263,16 @@ TEST_F(CaminoEmpresa, ClosingTheReceptionWindowDuringTheRoadStopsTheSendingFirst
 {
     FrmRecepcionIMaestros form(gDB());
     form.cargar();
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
-    QTest::keyClicks(form.txtFields[1], QStringLiteral("Recepcionista"));
-    QTest::mouseClick(form.optDB, Qt::LeftButton);
-    QTest::keyClicks(form.CmbEmpresas->lineEdit(), QStringLiteral("EMPRESA2"));
+    ASSERT_NO_FATAL_FAILURE(haciaLaEmpresa(form));
     bool bloqueada = false;
-    AlLlegar cerrar(enLaSegundaTabla, [&] {
+    RunWhen cerrar(enLaSegundaTabla, [&] {
         bloqueada = !form.txtFields[0]->isEnabled() && !form.FrmDb->isEnabled() && !form.UtilNet1->GrabarEnabled()
             && form.UtilNet1->CerrarEnabled();
         form.close();
     });
-    m_operador->expect(QStringLiteral("¿Desea interrumpir la recepción"), platform::vbYes);
-    QTest::mouseClick(form.UtilNet1->toolBar()->widgetForAction(form.UtilNet1->action(toolbar::Boton::Grabar)),
-                      Qt::LeftButton);
-    ASSERT_TRUE(cerrar.hecho());
+    operador().expect(QStringLiteral("¿Desea interrumpir la recepción"), platform::vbYes);
+    QTest::mouseClick(grabar(form), Qt::LeftButton);
+    ASSERT_TRUE(cerrar.ran());
     EXPECT_TRUE(bloqueada);
     EXPECT_EQ(m_finales, 1);
     EXPECT_FALSE(form.isVisible());
@@ -319,20 +289,13 @@ TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
     form.cargar();
     const QRect area = form.screen()->availableGeometry();
     form.move(area.center() + QPoint(30, 10) - QPoint(form.width() / 2, form.height() / 2));
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    QTest::keyClick(form.txtFields[0], Qt::Key_Return);
-    QTest::keyClicks(form.txtFields[1], QStringLiteral("Recepcionista"));
-    QTest::mouseClick(form.optDB, Qt::LeftButton);
-    QTest::keyClicks(form.CmbEmpresas->lineEdit(), QStringLiteral("EMPRESA2"));
+    ASSERT_NO_FATAL_FAILURE(haciaLaEmpresa(form));
     QRect envio;
-    AlLlegar abierto([] { return envio::formularioDeEnvio() && envio::formularioDeEnvio()->isVisible(); },
-                     [&] { envio = envio::formularioDeEnvio()->frameGeometry(); });
-    m_operador->expect(QStringLiteral("Finalizado"), platform::vbOK);
-    QTest::mouseClick(form.UtilNet1->toolBar()->widgetForAction(form.UtilNet1->action(toolbar::Boton::Grabar)),
-                      Qt::LeftButton);
-    ASSERT_TRUE(abierto.hecho());
+    RunWhen abierto([] { return envio::formularioDeEnvio() && envio::formularioDeEnvio()->isVisible(); },
+                    [&] { envio = envio::formularioDeEnvio()->frameGeometry(); });
+    operador().expect(QStringLiteral("Finalizado"), platform::vbOK);
+    QTest::mouseClick(grabar(form), Qt::LeftButton);
+    ASSERT_TRUE(abierto.ran());
     EXPECT_TRUE(area.contains(envio));
     // Centred, give or take the window frame, which the form has only once shown.
     const QPoint desvio = envio.center() - form.frameGeometry().center();
@@ -347,9 +310,8 @@ TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
 class OperadorModal : public platform::ScriptedOperator {
 public:
     OperadorModal(QString empresa, std::function<QString(const QString &, const QString &)> escalar)
-        : platform::ScriptedOperator(
-            [](const QString &q) { ADD_FAILURE() << "unexpected question: " << q.toStdString(); }),
-          m_empresa(std::move(empresa)), m_escalar(std::move(escalar))
+        : platform::ScriptedOperator(testsupport::failOnUnexpectedQuestion), m_empresa(std::move(empresa)),
+          m_escalar(std::move(escalar))
     {}
     platform::Reply ask(const platform::Question &q) override
     {
@@ -404,11 +366,11 @@ TEST_F(CaminoEmpresa, TheCompanysIncompleteSendingsAreReportedInOneQuestion)
                                            "'Eva', 'V_TA_UNIDAD')")
                                 .arg(numero));
     }
-    m_operador->expect(QStringLiteral("Se han detectado 2 transmisiones incompletas!"), platform::vbNo);
-    m_operador->expect(QStringLiteral("Finalizado"), platform::vbOK);
+    operador().expect(QStringLiteral("Se han detectado 2 transmisiones incompletas!"), platform::vbNo);
+    operador().expect(QStringLiteral("Finalizado"), platform::vbOK);
     recepcion().UtilNet1_click(QStringLiteral("GRABAR"));
-    ASSERT_EQ(m_operador->asked().size(), 2);
-    const QString aviso = m_operador->asked().at(0).text;
+    ASSERT_EQ(operador().asked().size(), 2);
+    const QString aviso = operador().asked().at(0).text;
     EXPECT_TRUE(aviso.contains(QStringLiteral(" Numero: 7 ")) && aviso.contains(QStringLiteral(" Numero: 8 ")))
         << aviso.toStdString();
     EXPECT_EQ(escalar(m_empresa, QStringLiteral("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ANULADO = 1")),

@@ -26,7 +26,7 @@ namespace {
 using envio::EnvioMaestros;
 using envio::ResumenEnvio;
 
-class EnvioTest : public SendingDatabaseTest {
+class EnvioTest : public testsupport::SuiteDatabaseTest {
 protected:
     ResumenEnvio enviar(const QString &carpeta, const QString &numero, bool retransmitir = false,
                         const QString &lista = QString())
@@ -80,7 +80,7 @@ protected:
 TEST_P(EnvioTest, BuildsAPackageOfEveryTableAndStampsItsRows)
 {
     pruebas::llenarMaestros(cnn());
-    const QString carpeta = this->carpeta(QStringLiteral("salida"));
+    const QString carpeta = folder(QStringLiteral("salida"));
     const ResumenEnvio r = enviar(carpeta, QStringLiteral("5"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     EXPECT_EQ(r.tablas, 27);
@@ -130,7 +130,7 @@ TEST_P(EnvioTest, TheExportLeavesStatementRollbackToItselfAndGivesItBack)
     envio.setVista(&vista);
     EnvioMaestros::Datos d;
     d.numero = QStringLiteral("5");
-    d.carpeta = carpeta(QStringLiteral("salida"));
+    d.carpeta = folder(QStringLiteral("salida"));
     d.precios = true;
     const ResumenEnvio r = envio.EnviarMaestros(d);
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
@@ -146,7 +146,7 @@ TEST_P(EnvioTest, TheArchivePassesUnzipTest)
     if (unzip.isEmpty())
         GTEST_SKIP() << "unzip is not installed";
     pruebas::llenarMaestros(cnn(), 2);
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("1"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("1"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     QProcess p;
     p.start(unzip, {QStringLiteral("-t"), r.archivo});
@@ -157,7 +157,7 @@ TEST_P(EnvioTest, TheArchivePassesUnzipTest)
 TEST_P(EnvioTest, AnIncrementalSendingSendsOnlyUnstampedRowsAndRetransmitSendsAll)
 {
     pruebas::llenarMaestros(cnn());
-    const QString carpeta = this->carpeta(QStringLiteral("salida"));
+    const QString carpeta = folder(QStringLiteral("salida"));
     ASSERT_TRUE(enviar(carpeta, QStringLiteral("1")).ok);
     exec(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, TRANSMISION) VALUES ('%1', 'Nuevo', 0)")
              .arg(QStringLiteral("NUEVO").rightJustified(25)));
@@ -186,7 +186,7 @@ TEST_P(EnvioTest, AFailedPackingStampsNothing)
     pruebas::llenarMaestros(cnn());
     exec(QStringLiteral(
         "INSERT INTO V_MV_PRECIOSHIS (IDLISTA, IDARTICULO, OBSERVACIONES) VALUES ('  K1', 'A1', 'BAJA')"));
-    const QString carpeta = this->carpeta(QStringLiteral("salida"));
+    const QString carpeta = folder(QStringLiteral("salida"));
     QDir(carpeta).mkpath(QStringLiteral("Archivos.zip/ocupado")); // the archive's place is taken
     operatorScript().expect(QStringLiteral("No se pudo dejar el paquete"), platform::vbAbort);
 
@@ -213,7 +213,7 @@ TEST_P(EnvioTest, ASendingDuringAReceptionWaitsThenGivesUp)
     otra.Open(connectionString());
     db::BloqueoCorrida recepcion;
     ASSERT_TRUE(recepcion.tomar(otra, std::chrono::milliseconds(0)).ok());
-    const QString carpeta = this->carpeta(QStringLiteral("salida"));
+    const QString carpeta = folder(QStringLiteral("salida"));
     operatorScript().expect(QStringLiteral("sigue usando la base de datos"), platform::vbOK);
     EnvioMaestros envio(gDB());
     envio.esperaCorrida = std::chrono::milliseconds(300);
@@ -233,7 +233,7 @@ TEST_P(EnvioTest, ASendingDuringAReceptionWaitsThenGivesUp)
 TEST_P(EnvioTest, AnOldArchiveOrTableFileIsNeverSentAgain)
 {
     pruebas::llenarMaestros(cnn(), 1);
-    const QString carpeta = this->carpeta(QStringLiteral("salida"));
+    const QString carpeta = folder(QStringLiteral("salida"));
     QFile viejo(QDir(carpeta).filePath(QStringLiteral("B_CODIGOS.DAT")));
     ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
     viejo.write("VIEJO\t\r\n");
@@ -262,7 +262,7 @@ TEST_P(EnvioTest, AValueThatCannotTravelUnchangedLeavesItsRowOutAndUnstamped)
     exec(QStringLiteral("INSERT INTO V_TA_RUBROS (IdRubro, Descripcion, TRANSMISION) VALUES ('  T2', 'null', 0)"));
     operatorScript().expect(QStringLiteral("No se enviaron 2 filas"), platform::vbOK);
 
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("4"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("4"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     ASSERT_EQ(r.omitidas.size(), 2);
     EXPECT_EQ(r.omitidas[0].columna.toUpper(), QStringLiteral("DESCRIPCION"));
@@ -277,7 +277,7 @@ TEST_P(EnvioTest, ATableWithoutItsTransmisionColumnGetsItBeforeItsBlock)
     exec(QStringLiteral("DROP TABLE TA_ESTADOS"));
     exec(QStringLiteral("CREATE TABLE TA_ESTADOS (Codigo varchar(4) NOT NULL PRIMARY KEY, Descripcion varchar(50))"));
     exec(QStringLiteral("INSERT INTO TA_ESTADOS (Codigo, Descripcion) VALUES ('  E1', 'Uno')"));
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("3"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("3"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     const QMap<QString, QByteArray> archivos = paquete(r.archivo);
     const package::ControlFile control = package::ControlFile::fromLines(lineas(archivos.value("CONTROLMA.DAT")));
@@ -294,7 +294,7 @@ TEST_P(EnvioTest, TheBlockComesFromTheSameSourceAsTheRows)
     exec(QStringLiteral("DROP VIEW SS_MA_CUENTAS")); // the schema's own shows every column
     exec(QStringLiteral("CREATE VIEW SS_MA_CUENTAS AS SELECT Codigo, Descripcion, TRANSMISION FROM MA_CUENTAS"));
     gDB().gEsAdmin = false;
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("2"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("2"));
     exec(QStringLiteral("DROP VIEW SS_MA_CUENTAS"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     const QMap<QString, QByteArray> archivos = paquete(r.archivo);
@@ -314,7 +314,7 @@ TEST_P(EnvioTest, AWithdrawnPriceTravelsFirstAndIsMarkedAfterTheSending)
     exec(QStringLiteral(
         "INSERT INTO V_MV_PRECIOSHIS (IDLISTA, IDARTICULO, OBSERVACIONES) VALUES ('1', 'A''1', 'BAJA')"));
     exec(QStringLiteral("INSERT INTO V_MV_PRECIOSHIS (IDLISTA, IDARTICULO, OBSERVACIONES) VALUES ('1', 'B2', 'BAJA')"));
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("1"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("1"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     const QStringList precios = lineas(paquete(r.archivo).value("V_MA_PRECIOS.DAT"));
     ASSERT_EQ(precios.size(), 2);
@@ -326,7 +326,7 @@ TEST_P(EnvioTest, AWithdrawnPriceTravelsFirstAndIsMarkedAfterTheSending)
 TEST_P(EnvioTest, APriceListLimitsThePricesAndJoinsTheArticles)
 {
     pruebas::llenarMaestros(cnn());
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("1"), false, QStringLiteral("K2"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("1"), false, QStringLiteral("K2"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     const QMap<QString, QByteArray> archivos = paquete(r.archivo);
     const QStringList precios = lineas(archivos.value("V_MA_PRECIOS.DAT"));
@@ -356,7 +356,7 @@ TEST_P(EnvioTest, PagesReadEveryRowOnce)
     exec(
         QStringLiteral("INSERT INTO MA_PRECIOS (IdLista, IdArticulo, Precio, TRANSMISION) VALUES ('  K9', 'Z', 1, 0)"));
     m_pagina = 2;
-    const ResumenEnvio r = enviar(carpeta(QStringLiteral("salida")), QStringLiteral("6"));
+    const ResumenEnvio r = enviar(folder(QStringLiteral("salida")), QStringLiteral("6"));
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
     QStringList precios = lineas(paquete(r.archivo).value("V_MA_PRECIOS.DAT"));
     EXPECT_EQ(precios.size(), 16);
@@ -371,7 +371,7 @@ TEST_P(EnvioTest, TheUnattendedSendingSendsEveryRowIntoEnviarAndStampsNone)
     exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('N', 7)"));
     exec(QStringLiteral("UPDATE MA_ARTICULOS SET TRANSMISION = 3"));
     ModGlobal::gUsuarioLogeado = QStringLiteral("operador");
-    const QString enviar = carpeta(QStringLiteral("ENVIAR"));
+    const QString enviar = folder(QStringLiteral("ENVIAR"));
     EnvioMaestros envio(gDB());
     const ResumenEnvio r = envio.GeneraAutomatica();
     ASSERT_TRUE(r.ok) << r.motivo.toStdString();
@@ -405,8 +405,8 @@ TEST_P(EnvioTest, LinksPlantedInEnviarAreNeverFollowed)
     int vuelta = 0;
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.enlace);
-        const QString enviar = carpeta(QStringLiteral("ENVIAR"));
-        const QString fuera = carpeta(QStringLiteral("fuera%1").arg(++vuelta));
+        const QString enviar = folder(QStringLiteral("ENVIAR"));
+        const QString fuera = folder(QStringLiteral("fuera%1").arg(++vuelta));
         const QString objetivo = QDir(fuera).filePath(QStringLiteral("objetivo"));
         if (caso.destinoExiste) {
             QFile f(objetivo);

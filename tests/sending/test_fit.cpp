@@ -6,6 +6,7 @@
 #include "SendingDatabase.h"
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include "sending/ui/FrmEnvioIMaestros.h"
 
@@ -14,13 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -36,32 +35,6 @@ namespace {
 const QSize kPantalla(IMAESTROS_PANTALLA_ANCHO, IMAESTROS_PANTALLA_ALTO);
 const double kEscala = QByteArray(IMAESTROS_ESCALA).toDouble();
 
-// The offscreen platform with one screen of the size under test, at the scale under test.
-QApplication &app()
-{
-    static QTemporaryDir carpeta;
-    static QByteArray plataforma;
-    static QApplication *application = [] {
-        const QString config = carpeta.filePath(QStringLiteral("pantalla.json"));
-        QFile archivo(config);
-        if (archivo.open(QIODevice::WriteOnly))
-            archivo.write(QStringLiteral("{\"screens\": [{\"name\": \"pantalla\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                         "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96}]}")
-                              .arg(kPantalla.width())
-                              .arg(kPantalla.height())
-                              .toUtf8());
-        archivo.close();
-        qputenv("QT_SCALE_FACTOR", IMAESTROS_ESCALA);
-        plataforma = "offscreen:configfile=" + config.toUtf8();
-        static int argc = 3;
-        static char name[] = "test_sending_fit";
-        static char opcion[] = "-platform";
-        static char *argv[] = {name, opcion, plataforma.data(), nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 // How much of the screen the operator sees: its free area less a window manager's frame.
 QSize lugarParaVentana(const QWidget &ventana) { return ventana.screen()->availableGeometry().size() - QSize(10, 40); }
 
@@ -71,12 +44,12 @@ bool dentroDe(const QWidget &formulario, const QWidget *control)
         && formulario.rect().contains(QRect(control->mapTo(&formulario, QPoint(0, 0)), control->size()));
 }
 
-class FormularioEnPantalla : public SendingDatabaseTest {
+class FormularioEnPantalla : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
-        SendingDatabaseTest::SetUp();
+        testsupport::widgetAppOnScreen(kPantalla, kEscala);
+        SuiteDatabaseTest::SetUp();
     }
     void mostrar(FrmEnvioIMaestros &form)
     {
@@ -144,7 +117,7 @@ IMAESTROS_DATABASE_TESTS(FormularioEnPantalla);
 // colour), drawn at the screen's pixel density.
 TEST(BarraDeAvance, ThePercentageReadsOnAndBesideTheBar)
 {
-    app();
+    testsupport::widgetAppOnScreen(kPantalla, kEscala);
     QLabel barra;
     barra.resize(200, 24);
     barra.show();

@@ -4,6 +4,8 @@
 #include "SendingDatabase.h"
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/RunWhen.h"
+#include "tests/support/WidgetTest.h"
 
 #include "sending/FormularioEnvio.h"
 #include "sending/ui/FrmEnvioIMaestros.h"
@@ -24,24 +26,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
-
-#include <functional>
 
 namespace {
 
 using envio::FormularioEnvio;
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_sending_form";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
+using testsupport::CloseBy;
+using testsupport::RunWhen;
 
 // Which toolbar buttons are enabled, as one text: N B R C P G X E (Nuevo ... Cerrar).
 QString botones(const FormularioEnvio::Botones &b)
@@ -59,11 +51,11 @@ QString botones(const FormularioEnvio::Botones &b)
     return t;
 }
 
-class FormularioTest : public SendingDatabaseTest {
+class FormularioTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        SendingDatabaseTest::SetUp();
+        SuiteDatabaseTest::SetUp();
         if (IsSkipped())
             return;
         exec(
@@ -82,7 +74,7 @@ protected:
     void TearDown() override
     {
         m_f.reset();
-        SendingDatabaseTest::TearDown();
+        SuiteDatabaseTest::TearDown();
     }
     std::unique_ptr<FormularioEnvio> m_f;
 };
@@ -147,11 +139,11 @@ TEST_P(FormularioTest, TheNumberMustBeDigitsAndTheResponsibleIsNeededToSend)
 TEST_P(FormularioTest, GrabarBuildsThePackageSaysSoAndStartsOver)
 {
     pruebas::llenarMaestros(cnn(), 1);
-    f().Dir1_Change(carpeta(QStringLiteral("salida")));
+    f().Dir1_Change(folder(QStringLiteral("salida")));
     f().txtFields[1].texto = QStringLiteral("Ana");
     bool hecho = false;
     f().setAlTerminarGrabar([&](bool h) { hecho = h; });
-    const QString zip = QDir(carpeta(QStringLiteral("salida"))).filePath(QStringLiteral("Archivos.zip"));
+    const QString zip = QDir(folder(QStringLiteral("salida"))).filePath(QStringLiteral("Archivos.zip"));
     operatorScript().expect(QStringLiteral("Envío finalizado\r\n\r\nTransmisión N°: 5\r\nTablas enviadas: 27\r\n"
                                            "Registros enviados: 27\r\nPaquete: ")
                                 + zip,
@@ -166,7 +158,7 @@ TEST_P(FormularioTest, GrabarBuildsThePackageSaysSoAndStartsOver)
     EXPECT_TRUE(QFile::exists(zip));
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 5")),
-        QDir(carpeta(QStringLiteral("salida"))).filePath(QStringLiteral("*.dat")));
+        QDir(folder(QStringLiteral("salida"))).filePath(QStringLiteral("*.dat")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND "
                                     "TRANSMISION = 5")),
               QStringLiteral("27"));
@@ -179,7 +171,7 @@ TEST_P(FormularioTest, GrabarBuildsThePackageSaysSoAndStartsOver)
 // it stays as it was, the sending's row is cancelled and the form takes the next number.
 TEST_P(FormularioTest, NothingToSendAsksBeforeReplacingThePackage)
 {
-    const QString salida = carpeta(QStringLiteral("salida"));
+    const QString salida = folder(QStringLiteral("salida"));
     const QString zip = QDir(salida).filePath(QStringLiteral("Archivos.zip"));
     f().Dir1_Change(salida);
     f().txtFields[1].texto = QStringLiteral("Ana");
@@ -356,50 +348,25 @@ TEST_P(FormularioTest, TheListBoxOffersThePriceListsAndTakesTheChoice)
 
 IMAESTROS_DATABASE_TESTS(FormularioTest);
 
-// Runs `accion` once, from the event loop, as soon as `condicion` holds: during a sending
-// this is one of the run's turns of the event loop, where the operator's keys and clicks
-// arrive.
-class AlLlegar {
-public:
-    AlLlegar(std::function<bool()> condicion, std::function<void()> accion)
-    {
-        QObject::connect(&m_reloj, &QTimer::timeout, [this, condicion, accion] {
-            if (!condicion())
-                return;
-            m_reloj.stop();
-            m_hecho = true;
-            accion();
-        });
-        m_reloj.start(0);
-    }
-    bool hecho() const { return m_hecho; }
-
-private:
-    QTimer m_reloj;
-    bool m_hecho = false;
-};
-
 // The sending form's window, offscreen, worked with keys and clicks; closing it ends the
 // program (counted here).
-class FormularioVentana : public SendingDatabaseTest {
+class FormularioVentana : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        app();
-        SendingDatabaseTest::SetUp();
+        testsupport::widgetApp();
+        SuiteDatabaseTest::SetUp();
         FrmEnvioIMaestros::setTerminarPrograma([this] { ++m_finales; });
     }
     void TearDown() override
     {
         FrmEnvioIMaestros::setTerminarPrograma(nullptr);
-        SendingDatabaseTest::TearDown();
+        SuiteDatabaseTest::TearDown();
     }
     void mostrar(FrmEnvioIMaestros &form)
     {
         ASSERT_FALSE(form.Form_Load(false));
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        testsupport::showActive(form);
     }
     // The number confirmed and the person typed, as the operator does before Grabar.
     void llenar(FrmEnvioIMaestros &form)
@@ -455,7 +422,7 @@ TEST_P(FormularioVentana, ASendingLocksTheFormUntilItEnds)
     mostrar(form);
     llenar(form);
     bool bloqueada = false;
-    AlLlegar enRubros(
+    RunWhen enRubros(
         [&] { return form.lblActualizando->text().startsWith(QStringLiteral("Generando Archivo V_TA_RUBROS")); },
         [&] {
             bloqueada = !form.txtFields[0]->isEnabled() && !form.txtFields[1]->isEnabled()
@@ -470,7 +437,7 @@ TEST_P(FormularioVentana, ASendingLocksTheFormUntilItEnds)
     operatorScript().expect(QStringLiteral("¿Desea interrumpir el envío"), platform::vbNo);
     operatorScript().expect(QStringLiteral("Envío finalizado"), platform::vbOK);
     QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
-    ASSERT_TRUE(enRubros.hecho());
+    ASSERT_TRUE(enRubros.ran());
     EXPECT_TRUE(bloqueada);
     EXPECT_EQ(operatorScript().asked()[0].style, platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2);
     const long filas = form.logica().ultimoEnvio().filas;
@@ -491,19 +458,18 @@ TEST_P(FormularioVentana, ASendingLocksTheFormUntilItEnds)
 // closes and the run's access row gets its exit time.
 TEST_P(FormularioVentana, InterruptingASendingStopsItAndCloses)
 {
-    enum class Forma { Esc, Cerrar, CasillaCerrar };
     struct Caso {
         const char *nombre;
-        Forma forma;
+        CloseBy forma;
         const char *momento; // the progress caption the interruption waits for; none: the packing
         const char *log;     // the tables the row lists; none: all of them
     };
     const Caso casos[] = {
-        {"Esc in the second table", Forma::Esc, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
-        {"Cerrar in the second table", Forma::Cerrar, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
-        {"close box in the second table", Forma::CasillaCerrar, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
-        {"close box while stamping", Forma::CasillaCerrar, "Actualizando Transmisión", nullptr},
-        {"Esc while packing a retransmission (nothing to stamp after it)", Forma::Esc, nullptr, nullptr},
+        {"Esc in the second table", CloseBy::Esc, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
+        {"Cerrar in the second table", CloseBy::CerrarButton, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
+        {"close box in the second table", CloseBy::CloseBox, "Generando Archivo V_TA_RUBROS", "V_TA_UNIDAD"},
+        {"close box while stamping", CloseBy::CloseBox, "Actualizando Transmisión", nullptr},
+        {"Esc while packing a retransmission (nothing to stamp after it)", CloseBy::Esc, nullptr, nullptr},
     };
     // The package is packed in a folder of its own inside the private one.
     const auto empaquetando = [this] {
@@ -520,10 +486,7 @@ TEST_P(FormularioVentana, InterruptingASendingStopsItAndCloses)
         SCOPED_TRACE(caso.nombre);
         exec(QStringLiteral("DELETE FROM MV_TRANSMISIONES"));
         exec(QStringLiteral("DELETE FROM Control_Acceso"));
-        DB_Dll &db = gDB(); // the last case's closing released it
-        db.gUsuario = QStringLiteral("ana");
-        db.OpenServerADODB(false, 3, connectionString(), false, false);
-        ASSERT_TRUE(db.gOpenFlag);
+        ASSERT_NO_FATAL_FAILURE(reconnectGDB()); // the last case's closing released it
         ASSERT_TRUE(ModGlobal::RegistrarAcceso(QString()));
         m_finales = 0;
 
@@ -533,27 +496,15 @@ TEST_P(FormularioVentana, InterruptingASendingStopsItAndCloses)
         if (!caso.momento)
             QTest::mouseClick(form->ChkMovimientos, Qt::LeftButton, {}, QPoint(5, form->ChkMovimientos->height() / 2));
         FrmEnvioIMaestros *f = form.get();
-        AlLlegar interrumpir(
+        RunWhen interrumpir(
             [&] {
                 return caso.momento ? f->lblActualizando->text().startsWith(QString::fromUtf8(caso.momento))
                                     : empaquetando();
             },
-            [&] {
-                switch (caso.forma) {
-                case Forma::Esc:
-                    QTest::keyClick(f, Qt::Key_Escape);
-                    break;
-                case Forma::Cerrar:
-                    QTest::mouseClick(boton(*f, toolbar::Boton::Cerrar), Qt::LeftButton);
-                    break;
-                case Forma::CasillaCerrar:
-                    f->close();
-                    break;
-                }
-            });
+            [&] { testsupport::closeForm(*f, caso.forma, *boton(*f, toolbar::Boton::Cerrar)); });
         operatorScript().expect(QStringLiteral("¿Desea interrumpir el envío"), platform::vbYes);
         QTest::mouseClick(boton(*form, toolbar::Boton::Grabar), Qt::LeftButton);
-        ASSERT_TRUE(interrumpir.hecho());
+        ASSERT_TRUE(interrumpir.ran());
 
         EXPECT_EQ(m_finales, 1);
         EXPECT_FALSE(form->isVisible());

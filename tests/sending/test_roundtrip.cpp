@@ -9,14 +9,9 @@
 #include "sending/Enlace.h"
 #include "sending/EnvioMaestros.h"
 
-#include "core/Globals.h"
 #include "db/DB_Dll.h"
-#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "platform/ado/Recordset.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,38 +44,27 @@ protected:
     {
         if (!GetParam().origen.available() || !GetParam().destino.available())
             GTEST_SKIP() << "PostgreSQL not available (set IMAESTROS_PG_CONNSTR)";
-        ASSERT_TRUE(m_home.isValid());
-        platform::setProgramFolder(m_home.path());
-        m_operador = std::make_shared<platform::ScriptedOperator>(
-            [](const QString &q) { ADD_FAILURE() << "unexpected question: " << q.toStdString(); });
-        m_scope = std::make_unique<platform::ScopedOperator>(m_operador);
-        ModGlobal::resetGlobals();
+        ASSERT_NO_FATAL_FAILURE(m_sandbox.begin());
         m_csOrigen = testsupport::connectionStringForTest(GetParam().origen);
         m_csDestino = testsupport::connectionStringForTest(GetParam().destino);
         m_origen.Open(m_csOrigen);
         m_destino.Open(m_csDestino);
-        pruebas::crearBaseSuite(m_origen);
-        pruebas::crearBaseSuite(m_destino);
+        ASSERT_NO_FATAL_FAILURE(testsupport::createSuiteDatabase(m_origen));
+        ASSERT_NO_FATAL_FAILURE(testsupport::createSuiteDatabase(m_destino));
     }
-    void TearDown() override
-    {
-        releaseSharedDatabases();
-        m_scope.reset();
-        platform::setProgramFolder(QString());
-    }
+    void TearDown() override { m_sandbox.end(); }
 
     // Transmission 1 of every table of the origin, into a folder of the test's.
     envio::ResumenEnvio enviar()
     {
-        std::unique_ptr<DB_Dll> origen = pruebas::abrirDB(m_csOrigen);
-        EXPECT_TRUE(origen->gOpenFlag);
-        const QString carpeta = QDir(m_home.path()).filePath(QStringLiteral("envio"));
-        QDir().mkpath(carpeta);
-        envio::EnvioMaestros envio(*origen);
+        DB_Dll origen;
+        testsupport::openSuiteDatabase(origen, m_csOrigen);
+        EXPECT_TRUE(origen.gOpenFlag);
+        envio::EnvioMaestros envio(origen);
         envio::EnvioMaestros::Datos d;
         d.numero = QStringLiteral("1");
         d.responsable = QStringLiteral("Ana");
-        d.carpeta = carpeta;
+        d.carpeta = m_sandbox.folder(QStringLiteral("envio"));
         d.precios = true;
         return envio.EnviarMaestros(d);
     }
@@ -88,8 +72,7 @@ protected:
     recepcion::ResumenRecepcion recibir(const QString &conexion, const QString &archivo)
     {
         DB_Dll &destino = gDB();
-        destino.gUsuario = QStringLiteral("ana");
-        destino.OpenServerADODB(false, 3, conexion, false, false);
+        testsupport::openSuiteDatabase(destino, conexion);
         EXPECT_TRUE(destino.gOpenFlag);
         ado::Recordset rsTabla;
         destino.AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &destino.gCnn,
@@ -102,9 +85,7 @@ protected:
         return r;
     }
 
-    QTemporaryDir m_home;
-    std::shared_ptr<platform::ScriptedOperator> m_operador;
-    std::unique_ptr<platform::ScopedOperator> m_scope;
+    testsupport::ProgramSandbox m_sandbox;
     QString m_csOrigen, m_csDestino;
     ado::Connection m_origen, m_destino;
 };
@@ -184,7 +165,7 @@ TEST_P(IdaYVuelta, AmountsAndDatesTravelDigitForDigitFromAServerEngine)
     EXPECT_EQ(deVuelta.rechazados, 0);
     EXPECT_EQ(leer(m_origen), enviados);
     if (GetParam().destino.engine == Engine::SQLite) {
-        m_operador->expect(QStringLiteral("Se han producido errores de actualización"), platform::vbOK);
+        m_sandbox.operatorScript().expect(QStringLiteral("Se han producido errores de actualización"), platform::vbOK);
         const recepcion::ResumenRecepcion r = recibir(m_csDestino, enviado.archivo);
         EXPECT_EQ(r.rechazados, 2); // the two articles whose amounts need more than 15 digits
         QStringList guardados;

@@ -37,11 +37,11 @@ TEST(EjecutorScriptBloques, DatePlaceholdersInAnyCase)
               QStringLiteral("29/02/2024 29/02/2024 29/02/2024 09:05:07 28/02/2025 28/02/2023"));
 }
 
-class ScriptTest : public SendingDatabaseTest {
+class ScriptTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        SendingDatabaseTest::SetUp();
+        SuiteDatabaseTest::SetUp();
         if (IsSkipped())
             return;
         qputenv("TEMP", home().toUtf8());
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("TEMP");
-        SendingDatabaseTest::TearDown();
+        SuiteDatabaseTest::TearDown();
     }
     QString script(const QStringList &lineas)
     {

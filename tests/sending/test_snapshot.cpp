@@ -105,11 +105,11 @@ private:
     bool m_empezado = false;
 };
 
-class InstantaneaTest : public SendingDatabaseTest {
+class InstantaneaTest : public testsupport::SuiteDatabaseTest {
 protected:
     void SetUp() override
     {
-        SendingDatabaseTest::SetUp();
+        SuiteDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         pruebas::llenarMaestros(cnn());
@@ -130,7 +130,7 @@ protected:
         EnvioMaestros::Datos d;
         d.numero = numero;
         d.responsable = QStringLiteral("Ana");
-        d.carpeta = carpeta(QStringLiteral("salida") + numero);
+        d.carpeta = folder(QStringLiteral("salida") + numero);
         d.precios = true;
         d.retransmitir = retransmitir;
         return envio.EnviarMaestros(d);
@@ -206,7 +206,7 @@ TEST_P(InstantaneaTest, AStampedSendingNeverStampsRowsItsPackageDoesNotHold)
     }
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.archivo.isEmpty());
-    EXPECT_EQ(QDir(carpeta(QStringLiteral("salida1"))).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(folder(QStringLiteral("salida1"))).entryList(QDir::Files), QStringList());
     for (const QString &tabla : package::tableOrder())
         EXPECT_EQ(count(tabla, QStringLiteral("TRANSMISION <> 0")), 0) << tabla.toStdString();
     EXPECT_EQ(count(QStringLiteral("MV_TRANSMISIONES"),

@@ -10,7 +10,7 @@
 
 namespace {
 
-class MarcasTest : public SendingDatabaseTest {};
+class MarcasTest : public testsupport::SuiteDatabaseTest {};
 
 TEST_P(MarcasTest, StampsExactlyTheRowsAddedNullKeysIncluded)
 {

@@ -24,7 +24,7 @@ protected:
         m_base = QDir(m_home.path()).filePath(QStringLiteral("suite.db"));
         ado::Connection cnn;
         cnn.Open(testsupport::sqliteConnectionString(m_base));
-        pruebas::crearBaseSuite(cnn);
+        ASSERT_NO_FATAL_FAILURE(testsupport::createSuiteDatabase(cnn));
         pruebas::llenarMaestros(cnn, 2);
     }
     Salida correr()
@@ -48,7 +48,7 @@ protected:
     {
         ado::Connection cnn;
         cnn.Open(testsupport::sqliteConnectionString(m_base, false));
-        return pruebas::escalar(cnn, sql);
+        return testsupport::scalar(cnn, sql);
     }
     QTemporaryDir m_home;
     QString m_base;

@@ -1,6 +1,8 @@
 #include "toolbar/VbKeyCode.h"
 #include "toolbar/ui/UtilNet.h"
 
+#include "tests/support/WidgetTest.h"
+
 #include "platform/Paths.h"
 #include "platform/suite/Sistema.h"
 
@@ -21,15 +23,6 @@ using toolbar::Boton;
 using toolbar::UtilNet;
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_toolbar_widget";
-    static char *argv[] = {name, nullptr};
-    static auto *application = new QApplication(argc, argv);
-    return *application;
-}
 
 // A form as the reception and sending forms host the bar: the bar on top, a box
 // with the focus, every key that reaches the form forwarded to KeyAnalisis.
@@ -77,7 +70,7 @@ class UtilNetWidget : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        testsupport::widgetApp();
         ASSERT_TRUE(m_folder.isValid());
         platform::setProgramFolder(m_folder.path());
     }

@@ -1,13 +1,12 @@
-// The list's building blocks that need no database: row store and its comparisons, the
-// quantity format, the column-width file, the layout numbers, and the shared library's
-// operations the lookup uses.
+// The lookup list's model and layout, which need no database: its row store and the
+// comparisons it searches and sorts by, the model over it, the quantity format, the file of
+// column widths and the numbers of the window's layout.
 #include "lookup/ColumnWidths.h"
 #include "lookup/LookupLayout.h"
 #include "lookup/LookupListModel.h"
 #include "lookup/Quantities.h"
 
 #include "platform/TextFile.h"
-#include "platform/suite/Funciones.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,26 +280,6 @@ TEST(LookupLayout, ColumnsAndWindow)
     EXPECT_EQ(narrow.cancelarWidth, 600);
     EXPECT_EQ(narrow.cancelarLeft, 1750);
     EXPECT_EQ(narrow.nuevaLeft, 1750);
-}
-
-TEST(SharedLibrary, FurtherOperations)
-{
-    const platform::suite::Funciones &f = platform::suite::gFunciones();
-    EXPECT_EQ(f.TextoAEntero(QStringLiteral("3")), 3);
-    EXPECT_EQ(f.TextoAEntero(QStringLiteral("2,5")), 2); // halves to even
-    EXPECT_EQ(f.TextoAEntero(QStringLiteral("3,5")), 4);
-    EXPECT_DOUBLE_EQ(f.TextoADoble(QStringLiteral("1.234,56789")), 1234.56789);
-    EXPECT_DOUBLE_EQ(f.TextoADoble(QString()), 0);
-    EXPECT_THROW(f.TextoADoble(QStringLiteral("12x")), platform::RuntimeError);
-    EXPECT_EQ(s(f.AlinearDerecha(QStringLiteral(" 7 "))), " 7 ");
-    QString folder, name, extension, file;
-    f.DividirRuta(QStringLiteral("C:\\FOTOS\\art.01.JPG"), folder, name, extension, file);
-    EXPECT_EQ(s(folder), "C:\\FOTOS\\");
-    EXPECT_EQ(s(name), "art.01");
-    EXPECT_EQ(s(extension), "JPG");
-    EXPECT_EQ(s(file), "art.01.JPG");
-    f.DividirRuta(QStringLiteral("leeme"), folder, name, extension, file);
-    EXPECT_EQ(s(extension), "");
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#include "ProgramSandbox.h"
+
+#include "core/Globals.h"
+#include "db/DB_Dll.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+void failOnUnexpectedQuestion(const QString &question)
+{
+    ADD_FAILURE() << "unexpected question: " << question.toStdString();
+}
+
+void ProgramSandbox::begin()
+{
+    ASSERT_TRUE(m_home.isValid());
+    platform::setProgramFolder(m_home.path());
+    m_operator = std::make_shared<platform::ScriptedOperator>(failOnUnexpectedQuestion);
+    m_scope = std::make_unique<platform::ScopedOperator>(m_operator);
+    ModGlobal::resetGlobals();
+}
+
+void ProgramSandbox::end()
+{
+    releaseSharedDatabases();
+    m_scope.reset();
+    if (m_operator) {
+        EXPECT_EQ(m_operator->pending(), 0) << "expected questions were not asked";
+    }
+    m_operator.reset();
+    platform::setProgramFolder(QString());
+}
+
+QString ProgramSandbox::folder(const QString &name) const
+{
+    QDir(m_home.path()).mkpath(name);
+    return QDir(m_home.path()).filePath(name);
+}
+
+} // namespace testsupport

@@ -1,0 +1,66 @@
+#include "WidgetTest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace testsupport {
+
+QApplication &widgetApp()
+{
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char *argv[] = {program_invocation_name, nullptr};
+    return *new QApplication(argc, argv);
+}
+
+QApplication &widgetAppOnScreen(QSize size, double scale)
+{
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return *existing;
+    static QTemporaryDir folder; // the platform reads its file while the application lives
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write(QStringLiteral(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": %1, "height": %2,
+                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    return widgetApp();
+}
+
+void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+void closeForm(QWidget &form, CloseBy how, QWidget &cerrarButton)
+{
+    switch (how) {
+    case CloseBy::Esc:
+        QTest::keyClick(&form, Qt::Key_Escape);
+        break;
+    case CloseBy::CerrarButton:
+        QTest::mouseClick(&cerrarButton, Qt::LeftButton);
+        break;
+    case CloseBy::CloseBox:
+        form.close();
+        break;
+    }
+}
+
+} // namespace testsupport
