@@ -3,7 +3,7 @@
 // and every column a write through a view gives reaches the table.
 
 #include "tests/core/QtPrint.h"
-#include "tests/core/SuiteDatabase.h"
+#include "tests/support/SuiteDatabase.h"
 
 #include "platform/ado/Recordset.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-class ViewColumns : public SuiteDatabaseTest {
+class ViewColumns : public testsupport::SuiteDatabaseTest {
 protected:
     // The columns of a query's result, upper case (PostgreSQL reports them in lower case).
     QStringList columns(const QString &from)
