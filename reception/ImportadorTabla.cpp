@@ -35,6 +35,37 @@ bool esRecepcionOTransmision(const QString &nombre)
         || nombre.compare(QLatin1String("TRANSMISION"), Qt::CaseInsensitive) == 0;
 }
 
+// The plan's columns and key, once the local table is known: a column of the list the table
+// lacks is noted, and its values are not imported.
+void resolverColumnas(PlanTabla &p, ErroresRecepcion &errores)
+{
+    for (const QString &nombre : p.nombresDatos) {
+        const int columna = p.local->indice(nombre);
+        p.columnaDe.push_back(columna);
+        if (columna < 0)
+            errores.nota(
+                p.tabla, p.campos,
+                QStringLiteral("La columna %1 no existe en la tabla local: sus valores no se importan.").arg(nombre));
+    }
+    if (p.campos.contains(QStringLiteral("RECEPCION"), Qt::CaseInsensitive))
+        p.columnaRecepcion = p.local->indice(QStringLiteral("RECEPCION"));
+    QStringList terminos;
+    for (const TerminoClave &t : p.regla->claves) {
+        p.posClave.push_back(p.posicion(t.columna));
+        const int columna = p.local->indice(t.columna);
+        p.columnaClave.push_back(columna);
+        terminos << nombreSql(columna >= 0 ? p.local->columna(columna).nombre : t.columna) + QStringLiteral(" = ?");
+    }
+    for (qsizetype pos = 0; pos < p.nombresDatos.size(); ++pos) {
+        const int columna = p.columnaDe[size_t(pos)];
+        const auto clave = std::find(p.columnaClave.begin(), p.columnaClave.end(), columna);
+        p.claveDe.push_back(columna >= 0 && clave != p.columnaClave.end() ? int(clave - p.columnaClave.begin()) : -1);
+        p.reglaDe.push_back(reglaDeColumna(p.tabla, p.nombresDatos[pos], p.precios));
+    }
+    p.condicionClave = QStringLiteral(" WHERE ") + terminos.join(QStringLiteral(" AND "));
+    p.sqlBusqueda = QStringLiteral("SELECT 1 FROM ") + p.local->nombre() + p.condicionClave;
+}
+
 } // namespace
 
 ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrarEstado)
@@ -120,31 +151,7 @@ void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos,
         local = TablaLocal::leer(m_ctx.db, tabla);
     }
     p.local = local.value();
-    for (const QString &nombre : p.nombresDatos) {
-        const int columna = p.local->indice(nombre);
-        p.columnaDe.push_back(columna);
-        if (columna < 0)
-            m_ctx.errores.nota(
-                tabla, campos,
-                QStringLiteral("La columna %1 no existe en la tabla local: sus valores no se importan.").arg(nombre));
-    }
-    if (campos.contains(QStringLiteral("RECEPCION"), Qt::CaseInsensitive))
-        p.columnaRecepcion = p.local->indice(QStringLiteral("RECEPCION"));
-    QStringList terminos;
-    for (const TerminoClave &t : p.regla->claves) {
-        p.posClave.push_back(p.posicion(t.columna));
-        const int columna = p.local->indice(t.columna);
-        p.columnaClave.push_back(columna);
-        terminos << nombreSql(columna >= 0 ? p.local->columna(columna).nombre : t.columna) + QStringLiteral(" = ?");
-    }
-    for (qsizetype pos = 0; pos < p.nombresDatos.size(); ++pos) {
-        const int columna = p.columnaDe[size_t(pos)];
-        const auto clave = std::find(p.columnaClave.begin(), p.columnaClave.end(), columna);
-        p.claveDe.push_back(columna >= 0 && clave != p.columnaClave.end() ? int(clave - p.columnaClave.begin()) : -1);
-        p.reglaDe.push_back(reglaDeColumna(tabla, p.nombresDatos[pos], precios));
-    }
-    p.condicionClave = QStringLiteral(" WHERE ") + terminos.join(QStringLiteral(" AND "));
-    p.sqlBusqueda = QStringLiteral("SELECT 1 FROM ") + p.local->nombre() + p.condicionClave;
+    resolverColumnas(p, m_ctx.errores);
 }
 
 // While the database writes, the preparer's thread reads and prepares the lines after, which
