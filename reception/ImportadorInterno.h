@@ -1,14 +1,25 @@
 #pragma once
 
-// The import's private structures, shared by its three source files.
+// The import's structures its parts share: the table's plan, and the operations its lines
+// come to.
 
+#include "EscritorFilas.h"
 #include "ImportadorTabla.h"
+#include "ReglasTablas.h"
+#include "TablaLocal.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace recepcion {
 
-struct ImportadorTabla::Plan {
+// How one table's lines become rows. Made before the table's lines are read and never
+// changed after: the reading thread reads it while the writes go on.
+struct PlanTabla {
     QString tabla;
     const ReglaTabla *regla = nullptr;
     QStringList campos;                  // the control file's field list
@@ -23,9 +34,10 @@ struct ImportadorTabla::Plan {
     bool precios = true;
     bool admiteMas = false; // lines may carry more values (a joined price row) than the list
     std::optional<TablaLocal> local;
-    QString errorLocal;     // why the local table could not be read
-    QString sqlBusqueda;    // SELECT 1 ... WHERE <key>
-    QString condicionClave; // " WHERE k1 = ? AND k2 = ?"
+    QString errorLocal;      // why the local table could not be read
+    QString sqlBusqueda;     // SELECT 1 ... WHERE <key>
+    QString condicionClave;  // " WHERE k1 = ? AND k2 = ?"
+    QString numeroRecepcion; // written into RECEPCION
 
     bool esClave(int columna) const
     {
@@ -41,53 +53,35 @@ struct ImportadorTabla::Plan {
     }
 };
 
-struct ImportadorTabla::Operacion {
+struct Operacion {
     // Rechazo: a line rejected while rows before it wait to be written; it is reported after
     // them, so that the error file keeps the order of the lines.
     enum class Tipo { Fila, BorradoPrecio, BorradoAsiento, Rechazo };
     Tipo tipo = Tipo::Fila;
     long linea = 0;
     QString texto;
-    QString motivo;                 // Rechazo: why
-    mutable bool informado = false; // Rechazo: in the error file already (a replay goes past it)
+    QString motivo;         // Rechazo: why
+    bool informado = false; // Rechazo: in the error file already (a replay goes past it)
     Valores clave;
     std::vector<int> columnas; // local columns written, in statement order
     Valores valores;           // their values
 };
 
-// A line read ahead of the writes, with what it comes to; the writes take it in the file's order.
-struct ImportadorTabla::Leida {
-    enum class Paso {
-        Larga,   // longer than a package carries: rejected, its beginning shown
-        Nada,    // read and counted; nothing to write
-        Rechazo, // rejected for `motivo`, shown as `texto`
-        Fila,    // `fila` to write (a row, or a withdrawn price)
-        Campos,  // an accounting line: its `campos` go to the entries
-    };
-    Paso paso = Paso::Nada;
-    long numero = 0;
-    QString linea;
-    qint64 bytes = 0;      // of the file, for the progress
-    qint64 bytesLinea = 0; // Larga: the line's length in bytes
-    QString motivo;
-    QString texto;
-    std::optional<Operacion> fila;
-    QStringList campos;
+enum class Efecto { Insertada, Modificada, Ninguno };
+
+// Rows inserted and modified: a group's, counted until it is committed.
+struct Conteo {
+    long inserciones = 0;
+    long modificaciones = 0;
+    void contar(Efecto efecto);
 };
 
+// The lines of the accounting entry in hand.
 struct ImportadorTabla::Asiento {
     QString clave;                 // PERIODO,TIPO_REG,MES_OPERATIVO,NUMERO ASIENTO of the entry
     std::vector<Operacion> lineas; // the entry's lines, ready to write
     QStringList rechazos;          // why each line could not be prepared ("" when it could)
     QString fecha;                 // FECHA of the entry's last line
-};
-
-// A failure that is not one row's: the connection was lost, or a transaction could not be
-// begun or ended.
-class ImportadorTabla::ErrorDeEjecucion {
-public:
-    explicit ErrorDeEjecucion(const platform::RuntimeError &e) : error(e) {}
-    platform::RuntimeError error;
 };
 
 } // namespace recepcion

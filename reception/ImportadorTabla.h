@@ -7,10 +7,7 @@
 #include "TablaLocal.h"
 
 #include "platform/RuntimeError.h"
-#include "platform/ado/Errors.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,13 +18,14 @@
 
 class DB_Dll;
 
-namespace package {
-class LineReader;
-}
-
 namespace recepcion {
 
 class ErroresRecepcion;
+class EscritorGrupo;
+class GrupoTransaccion;
+struct Leida;
+struct Operacion;
+struct PlanTabla;
 
 enum class ResultadoTabla {
     Completa,     // every line was read (rejected rows are in the error file)
@@ -61,6 +59,9 @@ struct ContextoImportacion {
 // names (RECEPCION and TRANSMISION, which the data lines leave out, are found by name); each
 // row is looked up by its key and inserted or updated, rows are committed in groups, and
 // every row the program or the database rejects goes to the error file with its reason.
+// The lines are read and prepared by a PreparadorLineas, written by an EscritorGrupo in
+// GrupoTransaccion groups; this class runs the table: its progress, the operator's
+// questions, the accounting entries and the calendar.
 class ImportadorTabla {
 public:
     explicit ImportadorTabla(ContextoImportacion &contexto);
@@ -79,72 +80,33 @@ public:
     static void setEscritura(Escritura escritura);
 
 private:
-    struct Plan;
-    struct Operacion;
-    struct Leida;
-    class ColaLeidas;
-    enum class Efecto { Insertada, Modificada, Ninguno };
-    class ErrorDeEjecucion; // a failure of the run, not of one row
+    struct Asiento;
 
     // ImportadorTabla.cpp: the table, its plan and its lines.
     std::optional<ResultadoTabla> leerControl(const QString &tabla);
-    void armarPlan(const QString &tabla, const QStringList &campos, bool precios);
+    void armarPlan(const QString &tabla, const QStringList &campos, bool precios, bool enControl);
     ResultadoTabla leerDatos(const QString &ruta, bool mostrarEstado);
-    bool seguirLeyendo() const;
-    void leerLineas(package::LineReader &lector, bool mostrarEstado);
-    void leerAdelante(package::LineReader &lector, ColaLeidas &cola) const;
-    void prepararLinea(Leida &leida) const;
     void tomarLinea(Leida &leida, bool mostrarEstado);
-    QString motivoCampos(const QStringList &campos) const;
-    std::optional<Operacion> armarFila(const QStringList &campos, const QString &linea, long numero,
-                                       QString &motivo) const;
-    QString armarClave(const QStringList &campos, Valores &clave, bool &vacia) const;
     void rechazar(const QString &motivo, const QString &linea);
-    void rechazarLarga(qint64 bytes, const QString &comienzo);
     void mostrarProgreso(bool mostrarEstado, const QString &linea, bool forzar);
     void informarErrores();
 
-    // ImportadorFilas.cpp: groups, writes and their failures.
+    // ImportadorFilas.cpp: the groups of rows, and the run's failures under them.
     void agregar(Operacion operacion);
     void confirmarGrupo();
-    void descartarGrupo();
-    void repetirGrupoFilaPorFila();
-    Efecto escribir(const Operacion &op);
-    Efecto escribirFila(const Operacion &op);
-    bool enConjunto();
-    void escribirPendientes(size_t fin);
-    void escribirLote(size_t desde, size_t hasta);
-    std::vector<bool> existentes(size_t desde, size_t hasta);
-    void insertarLote(const std::vector<const Operacion *> &filas);
-    void actualizarLote(const std::vector<std::pair<std::vector<int>, Valores>> &filas);
-    void contar(Efecto efecto, long &inserciones, long &modificaciones);
-    QString sentenciaInsert(const std::vector<int> &columnas);
-    QString sentenciaUpdate(const std::vector<int> &columnas);
     bool seguirTrasFalla(const platform::RuntimeError &error);
-    void fallaDeEjecucion(const platform::RuntimeError &error);
-    static bool esFallaDeConexion(const platform::RuntimeError &error, const ado::Errors &errores);
-    QString motivoDe(const platform::RuntimeError &error) const;
+    void fallaDeEjecucion(platform::RuntimeError error);
 
-    // ImportadorAsientos.cpp: accounting entries, their deletion and the calendar.
+    // ImportadorAsientos.cpp: accounting entries and the calendar.
     void agregarAsiento(const QStringList &campos, const QString &linea);
     void cerrarAsiento();
-    std::optional<Operacion> armarBorradoAsiento(const QStringList &campos, const QString &linea);
-    Efecto borrarAsiento(const Operacion &op);
     void preguntarCalendario(const QString &fecha);
 
     ContextoImportacion &m_ctx;
-    EscritorFilas m_escritor;
-    std::unique_ptr<Plan> m_plan;
-    std::vector<Operacion> m_grupo;
-    size_t m_pendientes = 0;  // m_grupo's rows from here on are not written yet (set-wise)
-    int m_motorServidor = -1; // set-wise writes: 0 no, 1 SQL Server, 2 PostgreSQL (-1: unknown)
-    // The set-wise lookups of the table in hand, and the rows written in it: see existentes().
-    QString m_tablaBusquedas;
-    QSet<QString> m_busquedas;
-    long m_escritasTabla = 0;
-    long m_escritasAlPreparar = 0;
-    long m_gInserciones = 0; // counted in the open group, confirmed on commit
-    long m_gModificaciones = 0;
+    EscritorFilas m_filas;
+    std::unique_ptr<EscritorGrupo> m_escritor; // chosen once, from the connection's engine
+    std::shared_ptr<const PlanTabla> m_plan;
+    std::unique_ptr<GrupoTransaccion> m_grupo; // the open group
     long m_linea = 0;
     long m_entradasAlEmpezar = 0;
     bool m_detener = false;
@@ -153,9 +115,6 @@ private:
     qint64 m_bytesArchivo = 0;
     Refresco m_refrescoVista{100};
     Refresco m_refrescoEstado{1000};
-    QHash<QByteArray, QString> m_inserts;
-    QHash<QByteArray, QString> m_updates;
-    struct Asiento;
     std::unique_ptr<Asiento> m_asiento;
 };
 

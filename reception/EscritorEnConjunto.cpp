@@ -1,0 +1,322 @@
+#include "EscritorEnConjunto.h"
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Engine.h"
+#include "platform/ado/Types.h"
+
+#include <QHash>
+
+namespace recepcion {
+
+namespace {
+
+// Keys looked up in one statement: few enough that the engine reads them through the key's
+// index, whatever the table's size, rather than scan the table once for all of them.
+constexpr size_t kMaxClaves = 200;
+
+// A key as the database compares it: text without regard to case or trailing blanks, numbers
+// by their value.
+QString claveComparable(const Valores &clave, const QList<TerminoClave> &terminos)
+{
+    QString out;
+    for (size_t i = 0; i < clave.size(); ++i) {
+        const platform::Variant &v = clave[i];
+        if (v.isNull()) {
+            out += QStringLiteral("\x01");
+        } else if (qsizetype(i) < terminos.size() && !terminos[qsizetype(i)].texto) {
+            out += QString::number(v.toDouble(), 'g', 17);
+        } else {
+            QString t = v.toString();
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            out += t.toUpper();
+        }
+        out += QChar(0x1F);
+    }
+    return out;
+}
+
+// A whole number of a number column goes as a double, so that the kinds bound to a
+// multi-row statement stay the same from row to row (each new mix would be a new statement
+// to prepare); the column stores the same value.
+platform::Variant valorEnConjunto(const platform::Variant &v)
+{
+    return v.kind() == platform::Variant::Kind::Int ? platform::Variant(v.toDouble()) : v;
+}
+
+// The marker of a key value compared with its column. A text key goes as VARCHAR: compared
+// with a value of a wider text type (as a bound text can reach PostgreSQL), the engine would
+// convert the column instead and read the whole table rather than its key's index.
+QString marcaClave(const TerminoClave &termino, const ColumnaLocal &columna)
+{
+    if (!termino.texto)
+        return QStringLiteral("?");
+    return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(columna.largo > 0 ? columna.largo : 8000);
+}
+
+// The positions 0..n-1 grouped by the column set each one writes, in the order the sets first
+// come: one multi-row statement serves each group.
+template <typename ColumnasDe> std::vector<std::vector<size_t>> porColumnas(size_t n, ColumnasDe columnasDe)
+{
+    std::vector<std::vector<size_t>> grupos;
+    QHash<QByteArray, size_t> grupoDe;
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArray f = firmaColumnas(columnasDe(i));
+        auto it = grupoDe.find(f);
+        if (it == grupoDe.end()) {
+            it = grupoDe.insert(f, grupos.size());
+            grupos.emplace_back();
+        }
+        grupos[*it].push_back(i);
+    }
+    return grupos;
+}
+
+} // namespace
+
+EscritorEnConjunto::EscritorEnConjunto(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas)
+    : EscritorGrupo(filas, soloAltas), m_cnn(cnn), m_motor(cnn.traits())
+{}
+
+size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
+{
+    if (cierre) {
+        escribirPendientes(ops, desde, ops.size(), conteo);
+        return ops.size();
+    }
+    if (ops.empty() || ops.back().tipo == Operacion::Tipo::Fila)
+        return desde;                                       // rows wait for the group's end
+    escribirPendientes(ops, desde, ops.size() - 1, conteo); // the rows before it go first
+    conteo.contar(escribirUna(ops.back()));
+    return ops.size();
+}
+
+// Bound values of one statement, and rows of one multi-row statement: within what the
+// engine takes.
+size_t EscritorEnConjunto::filasPorSentencia(size_t columnas) const
+{
+    const size_t filas = size_t(m_motor.maxValuesRows);
+    const size_t parametros = size_t(m_motor.maxParameters);
+    return std::max<size_t>(1, std::min(filas, parametros / std::max<size_t>(1, columnas)));
+}
+
+// The group's rows not written yet, from `desde` up to `fin`, in batches of distinct keys.
+void EscritorEnConjunto::escribirPendientes(const std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo)
+{
+    const PlanTabla &p = plan();
+    if (desde == 0 && desde < fin) {
+        // A prepared lookup planned while the table was small, for a table that grows under
+        // the import: the group's lookups are to go by the keys' indexes (see existentes()).
+        if (const QString pista = m_motor.indexLookupHint(); !pista.isEmpty())
+            m_cnn.Execute(pista);
+    }
+    while (desde < fin) {
+        QSet<QString> claves;
+        size_t hasta = desde;
+        for (; hasta < fin && ops[hasta].tipo == Operacion::Tipo::Fila; ++hasta) {
+            const QString clave = claveComparable(ops[hasta].clave, p.regla->claves);
+            if (claves.contains(clave))
+                break;
+            claves.insert(clave);
+        }
+        if (hasta == desde) { // not a row: written when it came
+            ++desde;
+            continue;
+        }
+        escribirLote(ops, desde, hasta, conteo);
+        desde = hasta;
+    }
+}
+
+// Rows of distinct keys: which exist, then the new ones inserted and the others updated.
+void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo)
+{
+    const PlanTabla &p = plan();
+    const std::vector<bool> existe = existentes(ops, desde, hasta);
+    std::vector<const Operacion *> nuevas;
+    std::vector<std::pair<std::vector<int>, Valores>> cambios; // columns and values, then the key
+    long modificadas = 0;
+    for (size_t i = desde; i < hasta; ++i) {
+        const Operacion &op = ops[i];
+        if (!existe[i - desde]) {
+            nuevas.push_back(&op);
+            continue;
+        }
+        if (m_soloAltas)
+            continue;
+        ++modificadas;
+        std::vector<int> columnas;
+        Valores valores;
+        for (size_t c = 0; c < op.columnas.size(); ++c) {
+            if (!p.esClave(op.columnas[c])) {
+                columnas.push_back(op.columnas[c]);
+                valores.push_back(valorEnConjunto(op.valores[c]));
+            }
+        }
+        if (columnas.empty())
+            continue;
+        valores.insert(valores.end(), op.clave.begin(), op.clave.end());
+        cambios.emplace_back(std::move(columnas), std::move(valores));
+    }
+    insertarLote(nuevas);
+    actualizarLote(cambios);
+    conteo.inserciones += long(nuevas.size());
+    conteo.modificaciones += modificadas;
+    m_escritasTabla += long(nuevas.size());
+}
+
+// Per row of the batch, whether the table holds its key.
+std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &ops, size_t desde, size_t hasta)
+{
+    const PlanTabla &p = plan();
+    const size_t terminos = p.columnaClave.size();
+    // A lookup prepared while the table was small keeps a plan that reads the table whole
+    // (the engine plans a prepared statement once for all its runs): once the rows written
+    // have doubled since, the lookups are prepared, and planned, again.
+    if (m_tablaBusquedas != p.tabla) {
+        m_tablaBusquedas = p.tabla;
+        m_busquedas.clear();
+        m_escritasTabla = m_escritasAlPreparar = 0;
+    }
+    if (m_escritasTabla > 2 * std::max(m_escritasAlPreparar, long(kMaxClaves))) {
+        for (const QString &sql : std::as_const(m_busquedas))
+            m_filas.descartar(sql);
+        m_busquedas.clear();
+        m_escritasAlPreparar = m_escritasTabla;
+    }
+    QSet<QString> halladas;
+    const size_t porSentencia = std::min(kMaxClaves, filasPorSentencia(terminos));
+    for (size_t i = desde; i < hasta; i += porSentencia) {
+        const size_t n = std::min(porSentencia, hasta - i);
+        Valores valores;
+        valores.reserve(n * terminos);
+        for (size_t k = 0; k < n; ++k) {
+            const Valores &clave = ops[i + k].clave;
+            valores.insert(valores.end(), clave.begin(), clave.end());
+        }
+        const QString sql = sentenciaBusqueda(n);
+        m_busquedas.insert(sql);
+        for (const Valores &fila : m_filas.filas(sql, valores))
+            halladas.insert(claveComparable(fila, p.regla->claves));
+    }
+    std::vector<bool> existe;
+    existe.reserve(hasta - desde);
+    for (size_t i = desde; i < hasta; ++i)
+        existe.push_back(halladas.contains(claveComparable(ops[i].clave, p.regla->claves)));
+    return existe;
+}
+
+// The lookup of `filas` keys: the table's key columns of the rows that hold them.
+QString EscritorEnConjunto::sentenciaBusqueda(size_t filas) const
+{
+    const PlanTabla &p = plan();
+    const size_t terminos = p.columnaClave.size();
+    QStringList nombres, marcasClave;
+    for (size_t k = 0; k < terminos; ++k) {
+        const ColumnaLocal &c = p.local->columna(p.columnaClave[k]);
+        nombres << nombreSql(c.nombre);
+        marcasClave << marcaClave(p.regla->claves.value(qsizetype(k)), c);
+    }
+    if (terminos == 1) {
+        const QStringList marcas(qsizetype(filas), marcasClave.first());
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+            .arg(nombres.first(), p.local->nombre(), marcas.join(QStringLiteral(", ")));
+    }
+    // Joined to the keys' rows, not a chain of ORs, which the engine plans term by term.
+    QStringList columnas, alias, iguales;
+    for (size_t k = 0; k < terminos; ++k) {
+        columnas << QStringLiteral("vkt.") + nombres[qsizetype(k)];
+        alias << QStringLiteral("k%1").arg(k);
+        iguales << QStringLiteral("vkt.%1 = vkc.k%2").arg(nombres[qsizetype(k)]).arg(k);
+    }
+    const QString fila = QLatin1Char('(') + marcasClave.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("SELECT %1 FROM %2 vkt INNER JOIN (VALUES %3) AS vkc (%4) ON %5")
+        .arg(columnas.join(QStringLiteral(", ")), p.local->nombre(),
+             QStringList(qsizetype(filas), fila).join(QStringLiteral(", ")), alias.join(QStringLiteral(", ")),
+             iguales.join(QStringLiteral(" AND ")));
+}
+
+// New rows, in one multi-row INSERT per column set (and size).
+void EscritorEnConjunto::insertarLote(const std::vector<const Operacion *> &filas)
+{
+    const PlanTabla &p = plan();
+    for (const std::vector<size_t> &grupo :
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
+        const std::vector<int> &columnas = filas[grupo.front()]->columnas;
+        QStringList nombres;
+        for (int c : columnas)
+            nombres << nombreSql(p.local->columna(c).nombre);
+        const QString fila = QLatin1Char('(')
+            + QStringList(qsizetype(columnas.size()), QStringLiteral("?")).join(QStringLiteral(", "))
+            + QLatin1Char(')');
+        const size_t porSentencia = filasPorSentencia(columnas.size());
+        for (size_t i = 0; i < grupo.size(); i += porSentencia) {
+            const size_t n = std::min(porSentencia, grupo.size() - i);
+            Valores valores;
+            valores.reserve(n * columnas.size());
+            for (size_t k = 0; k < n; ++k) {
+                for (size_t c = 0; c < columnas.size(); ++c)
+                    valores.push_back(p.esClave(columnas[c]) ? filas[grupo[i + k]]->valores[c]
+                                                             : valorEnConjunto(filas[grupo[i + k]]->valores[c]));
+            }
+            m_filas.ejecuta(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                .arg(p.local->nombre(), nombres.join(QStringLiteral(", ")),
+                                     QStringList(qsizetype(n), fila).join(QStringLiteral(", "))),
+                            valores);
+        }
+    }
+}
+
+// Changed rows (their columns, then their values followed by their key), in one UPDATE per
+// column set (and size) that joins the table to the rows' values. The table's own triggers
+// (those of its views among them) see one update per row, as from single statements.
+void EscritorEnConjunto::actualizarLote(const std::vector<std::pair<std::vector<int>, Valores>> &filas)
+{
+    const PlanTabla &p = plan();
+    const QString tabla = p.local->nombre();
+    for (const std::vector<size_t> &grupo :
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].first; })) {
+        const std::vector<int> &columnas = filas[grupo.front()].first;
+        const size_t ancho = columnas.size() + p.columnaClave.size();
+        QStringList asignaciones, alias, condiciones;
+        for (size_t c = 0; c < columnas.size(); ++c) {
+            asignaciones << nombreSql(p.local->columna(columnas[c]).nombre) + QStringLiteral(" = vkv.c%1").arg(c);
+            alias << QStringLiteral("c%1").arg(c);
+        }
+        for (size_t k = 0; k < p.columnaClave.size(); ++k) {
+            alias << QStringLiteral("k%1").arg(k);
+            condiciones << QStringLiteral("%1.%2 = vkv.k%3")
+                               .arg(tabla, nombreSql(p.local->columna(p.columnaClave[k]).nombre))
+                               .arg(k);
+        }
+        QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
+        for (size_t k = 0; k < p.columnaClave.size(); ++k)
+            marcas << marcaClave(p.regla->claves.value(qsizetype(k)), p.local->columna(p.columnaClave[k]));
+        const QString fila = QLatin1Char('(') + marcas.join(QStringLiteral(", ")) + QLatin1Char(')');
+        const size_t porSentencia = filasPorSentencia(ancho);
+        for (size_t i = 0; i < grupo.size(); i += porSentencia) {
+            const size_t n = std::min(porSentencia, grupo.size() - i);
+            Valores valores;
+            valores.reserve(n * ancho);
+            for (size_t k = 0; k < n; ++k) {
+                const Valores &v = filas[grupo[i + k]].second;
+                valores.insert(valores.end(), v.begin(), v.end());
+            }
+            const long afectadas =
+                m_filas.ejecuta(QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS vkv (%4) WHERE %5")
+                                    .arg(tabla, asignaciones.join(QStringLiteral(", ")),
+                                         QStringList(qsizetype(n), fila).join(QStringLiteral(", ")),
+                                         alias.join(QStringLiteral(", ")), condiciones.join(QStringLiteral(" AND "))),
+                                valores);
+            // A row the lookup found and the join missed (keys the engine compares otherwise
+            // than the lookup's): the replay writes the group one row at a time.
+            if (afectadas >= 0 && afectadas < long(n))
+                throw platform::RuntimeError(
+                    ado::errnum::CommandFailed,
+                    QStringLiteral("La actualización de %1 filas de %2 cambió %3.").arg(n).arg(tabla).arg(afectadas),
+                    QStringLiteral("ImportarTabla"));
+        }
+    }
+}
+
+} // namespace recepcion

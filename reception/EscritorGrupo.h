@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ImportadorInterno.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ado {
+class Connection;
+}
+
+namespace recepcion {
+
+// Writes the operations of a group to the table in hand, through the statements of one
+// EscritorFilas. Two ways, chosen once per connection from its engine (para()): one row at a
+// time, or set-wise where a round trip costs more than the row it carries. Both leave the
+// same rows and counts; failures raise the connection's RuntimeError.
+class EscritorGrupo {
+public:
+    // Set-wise on a server engine that takes multi-row VALUES, unless `filaPorFila`.
+    static std::unique_ptr<EscritorGrupo> para(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas,
+                                               bool filaPorFila);
+    EscritorGrupo(EscritorFilas &filas, bool soloAltas);
+    virtual ~EscritorGrupo();
+    EscritorGrupo(const EscritorGrupo &) = delete;
+    EscritorGrupo &operator=(const EscritorGrupo &) = delete;
+
+    // The table whose operations follow.
+    virtual void empezarTabla(std::shared_ptr<const PlanTabla> plan);
+    // Writes the operations of `ops` from `desde` on that are due now (every one when
+    // `cierre`: the group is about to commit), counting what they do; returns where those
+    // still to write begin.
+    virtual size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) = 0;
+    // One operation on its own (a reject writes nothing).
+    Efecto escribirUna(const Operacion &op);
+    // An accounting line: the stored row of its key (deleted by `borrado`) gives way to it.
+    void reemplazar(const Operacion &op, const QString &borrado);
+
+protected:
+    const PlanTabla &plan() const { return *m_plan; }
+    EscritorFilas &m_filas;
+    const bool m_soloAltas;
+
+private:
+    Efecto escribirFila(const Operacion &op);
+    Efecto borrarAsiento(const Operacion &op);
+    QString sentenciaInsert(const std::vector<int> &columnas);
+    QString sentenciaUpdate(const std::vector<int> &columnas);
+
+    std::shared_ptr<const PlanTabla> m_plan;
+    QHash<QByteArray, QString> m_inserts;
+    QHash<QByteArray, QString> m_updates;
+};
+
+// Each operation as it comes, in statements of one row (the embedded and Oracle engines).
+class EscritorFilaPorFila final : public EscritorGrupo {
+public:
+    using EscritorGrupo::EscritorGrupo;
+    size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) override;
+};
+
+// The columns a statement writes, as a key of the statements made for them.
+QByteArray firmaColumnas(const std::vector<int> &columnas);
+
+} // namespace recepcion
