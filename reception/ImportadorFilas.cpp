@@ -45,10 +45,18 @@ ImportadorTabla::~ImportadorTabla() = default;
 
 void ImportadorTabla::agregar(Operacion operacion)
 {
-    try {
-        if (!m_grupo)
+    // A group that cannot begin holds nothing yet: the row waits for the operator and is
+    // added to the group begun next, never dropped.
+    while (!m_grupo) {
+        try {
             m_grupo = std::make_unique<GrupoTransaccion>(m_ctx.db.gCnn, *m_escritor,
                                                          SalidaGrupo{m_ctx.errores, m_ctx.estado, m_plan});
+        } catch (const platform::RuntimeError &e) {
+            if (!seguirTrasFalla(e))
+                return;
+        }
+    }
+    try {
         m_grupo->agregar(std::move(operacion));
     } catch (const platform::RuntimeError &e) {
         fallaDeEjecucion(e);

@@ -6,6 +6,7 @@
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
 
+#include "reception/ImportadorTabla.h"
 #include "reception/RecepcionMaestros.h"
 
 #include "db/DB_Dll.h"
@@ -455,6 +456,42 @@ TEST_P(ReceptionImport, AConnectionLostInTheMiddleOfAReplayLosesNoRowAndWritesNo
     EXPECT_EQ(operador->preguntas, 2);
     EXPECT_EQ(r.inserciones, 3);
     EXPECT_EQ(r.modificaciones, 0); // the row written before the loss is not written again
+    EXPECT_EQ(r.rechazados, 0) << errores(r).toStdString();
+    EXPECT_EQ(count("V_TA_UNIDAD"), 3);
+}
+
+// Groups of one row, and the connection closed once under the run: a group that cannot even
+// begin keeps its row for the operator's Retry, so every line is written once.
+TEST_P(ReceptionImport, AGroupThatCannotBeginLosesNoRow)
+{
+    struct GrupoDeUno {
+        GrupoDeUno() { recepcion::ImportadorTabla::setTamanoGrupo(1); }
+        ~GrupoDeUno() { recepcion::ImportadorTabla::setTamanoGrupo(2000); }
+    } grupoDeUno;
+    PaqueteDePrueba p;
+    p.tabla(
+        "V_TA_UNIDAD", kUnidad,
+        {fila({"   1", "Unidad", "UN", "0"}), fila({"   2", "Docena", "DO", "0"}), fila({"   3", "Caja", "CJ", "0"})});
+    ASSERT_TRUE(p.escribir(zip()).ok());
+
+    auto operador = std::make_shared<OperadorQueActua>();
+    operador->responder = [&]() {
+        gDB().OpenServerADODB(false, 3, connectionString(), false, false);
+        return platform::vbRetry;
+    };
+    platform::ScopedOperator actua(operador);
+    gDB().gUsuario.clear();
+    CorteEnElGrupo corte;
+    ado::Recordset rsTabla;
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
+                         ado::adLockOptimistic, -1, true);
+    RecepcionMaestros recepcion(gDB());
+    recepcion.setVista(&corte);
+    const ResumenRecepcion r = recepcion.RecibirMaestros({"1", "Ana", zip(), false}, rsTabla);
+    gDB().CierraRecordset(rsTabla);
+    ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
+    EXPECT_EQ(operador->preguntas, 1);
+    EXPECT_EQ(r.inserciones, 3);
     EXPECT_EQ(r.rechazados, 0) << errores(r).toStdString();
     EXPECT_EQ(count("V_TA_UNIDAD"), 3);
 }
