@@ -154,6 +154,22 @@ void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos,
     resolverColumnas(p, m_ctx.errores);
 }
 
+namespace {
+
+// The next batch of prepared lines; false at the end, or when the reading thread failed
+// (`falla` then says why) rather than let its failure leave the run.
+bool siguienteLote(PreparadorLineas &preparador, std::vector<Leida> &lote, QString &falla)
+{
+    try {
+        return preparador.tomar(lote);
+    } catch (const std::exception &e) {
+        falla = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+} // namespace
+
 // While the database writes, the preparer's thread reads and prepares the lines after, which
 // are taken here in the file's order. The reading stops as soon as the writes stop.
 ResultadoTabla ImportadorTabla::leerDatos(const QString &ruta, bool mostrarEstado)
@@ -168,12 +184,22 @@ ResultadoTabla ImportadorTabla::leerDatos(const QString &ruta, bool mostrarEstad
     EstadoRecepcion &e = m_ctx.estado;
     const auto sigue = [&] { return !m_detener && !m_fallida && !e.FinalizarPrograma && !e.Interrumpir; };
     std::vector<Leida> lote;
-    while (sigue() && preparador.tomar(lote)) {
+    QString falla;
+    while (sigue() && siguienteLote(preparador, lote, falla)) {
         for (Leida &l : lote) {
             if (!sigue())
                 break;
             tomarLinea(l, mostrarEstado);
         }
+    }
+    if (!falla.isEmpty()) {
+        // The table fails and its open group is rolled back; the run ends as failed.
+        const QString motivo =
+            QStringLiteral("No se pudo preparar la línea %1 del archivo %2: %3").arg(m_linea + 1).arg(ruta, falla);
+        platform::logger().error(motivo);
+        m_ctx.errores.nota(m_plan->tabla, m_plan->campos, motivo);
+        m_fallida = true;
+        e.ProcesoCancelado = true;
     }
     if (const QString error = preparador.cerrar(); !error.isEmpty())
         m_ctx.errores.nota(m_plan->tabla, m_plan->campos,
