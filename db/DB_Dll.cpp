@@ -390,8 +390,8 @@ void DB_Dll::ReintentaConectar()
     gOpenFlag = false;
     const int configured = gCnn.CommandTimeout();
     gCnn.setCommandTimeout(5);
-    // Each step as the original's error handler treats it: 3704 goes on, a generic failure
-    // gives up silently, anything else is asked about (4 retry, 5 next step, else leave).
+    // A step's failure: a closed object (3704) goes on, a generic failure gives up silently,
+    // anything else is asked about (4 retry, 5 next step, else leave).
     auto step = [this](const std::function<void()> &action) {
         for (;;) {
             try {

@@ -78,10 +78,12 @@ QString nombreVisible(const LBM_Common::RegistroBase &r)
     return r.nombre;
 }
 
-// VB's Str: a leading blank for a number that is not negative.
+// A number as the error message shows it: a leading blank when it is not negative.
 QString vbStr(long number) { return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number); }
 
-// Errors the registration goes on after, as the original's handler does.
+// Errors the registration passes over without showing them: a closed connection (3704), the
+// server's service already running (1056, and -2147023840 as the same error's HRESULT), an
+// automation error (440) and 20480.
 bool errorSeSigue(long number)
 {
     return number == ado::errnum::ObjectClosed || number == -2147023840L || number == 1056 || number == 440
@@ -305,7 +307,8 @@ bool FrmAccesoLogic::abrePrincipal(const QString &servidor)
 
 QString FrmAccesoLogic::servidorConMarca() const { return DB_Dll::marcaServidor(TxtServidor, CboPlataformaDB); }
 
-// Appends the record; a failure is shown as the original's handler does.
+// Appends the record. A failure that errorSeSigue lets pass is not shown; any other is shown
+// with its number and description. False on any failure.
 bool FrmAccesoLogic::registrar(const QString &clave, const QString &servidor)
 {
     LBM_Common::EstadoBases &estado = LBM_Common::estadoBases();
