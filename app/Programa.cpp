@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #ifdef IMAESTROS_HAS_DB_UI
 #include "db/ui/frmAcceso.h"
@@ -87,6 +88,27 @@ void displayGuard(QtMsgType type, const QMessageLogContext &context, const QStri
         std::_Exit(sinPantalla(message));
     if (previousHandler())
         previousHandler()(type, context, message);
+}
+
+// The start-up of every run: the operator service of the mode, the command line and the
+// system's start (the connection among it). Nothing when it went well; else the exit status,
+// the failure logged and whatever had been opened closed.
+std::optional<int> arrancar(const QString &commandText, bool unattended)
+{
+    if (unattended)
+        installUnattended();
+    else
+        installDesktop();
+    ModGlobal::setLineaDeComandosDelProceso(commandText);
+    QString connectionString;
+    const platform::Status started = ModGlobal::IniciarSistema(false, QString(), connectionString, 3);
+    if (!started.ok()) {
+        platform::logger().error(QStringLiteral("Inicio fallido: %1").arg(started.message()));
+        if (started.code() != ModGlobal::kSinConexion)
+            (void)ModGlobal::Finalizar();
+        return exitStatusFor(started);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -181,19 +203,8 @@ void vigilarPantalla(bool activo)
 
 int run(const QString &commandText, bool unattended)
 {
-    if (unattended)
-        installUnattended();
-    else
-        installDesktop();
-    ModGlobal::setLineaDeComandosDelProceso(commandText);
-    QString connectionString;
-    const platform::Status started = ModGlobal::IniciarSistema(false, QString(), connectionString, 3);
-    if (!started.ok()) {
-        platform::logger().error(QStringLiteral("Inicio fallido: %1").arg(started.message()));
-        if (started.code() != ModGlobal::kSinConexion)
-            (void)ModGlobal::Finalizar();
-        return exitStatusFor(started);
-    }
+    if (const std::optional<int> failed = arrancar(commandText, unattended))
+        return *failed;
     int status = kOk;
     const platform::Status settings = ModGlobal::ConfiguracionDelInicio();
     if (!settings.ok()) {
@@ -229,23 +240,12 @@ int run(const QString &commandText, bool unattended)
     return status;
 }
 
-// Start-up as run() does it, then the sending form's run instead of the closing of the access
-// row: the unattended sending closes it afterwards, the desktop form when it is closed.
+// The same start-up, then the sending form's run instead of the reception's: the unattended
+// sending closes the access row afterwards, the desktop form when it is closed.
 int runEnvio(const QString &commandText, bool unattended)
 {
-    if (unattended)
-        installUnattended();
-    else
-        installDesktop();
-    ModGlobal::setLineaDeComandosDelProceso(commandText);
-    QString connectionString;
-    const platform::Status started = ModGlobal::IniciarSistema(false, QString(), connectionString, 3);
-    if (!started.ok()) {
-        platform::logger().error(QStringLiteral("Inicio fallido: %1").arg(started.message()));
-        if (started.code() != ModGlobal::kSinConexion)
-            (void)ModGlobal::Finalizar();
-        return exitStatusFor(started);
-    }
+    if (const std::optional<int> failed = arrancar(commandText, unattended))
+        return *failed;
     if (!unattended)
         return envioEnEscritorio();
     int status = envioAutomatico();

@@ -128,7 +128,7 @@ bool noTrue(const QString &v)
 }
 bool notNo(const QString &v) { return v.trimmed().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0; }
 
-// VB's CInt: halves to even; nothing when out of the 16-bit range.
+// To a 16-bit integer, halves rounded to even; nothing when out of its range.
 std::optional<std::int16_t> toInt16(double value)
 {
     const double rounded = std::nearbyint(value);

@@ -112,7 +112,7 @@ void stationSettings()
 bool isOwnMark(const QString &server)
 {
     const auto kind = DB_Dll::plataformaDe(server);
-    return kind == DB_Dll::Plataforma::SQLite || kind == DB_Dll::Plataforma::PostgreSQL;
+    return kind == ado::Engine::SQLite || kind == ado::Engine::PostgreSQL;
 }
 
 // The server gDB connects to for a command-line server text: without the leading Oracle
@@ -208,7 +208,7 @@ void ensureQueryMasks()
 
 QString statisticsDatabaseFor(const DB_Dll &main)
 {
-    if (DB_Dll::plataformaDe(main.gServidor) != DB_Dll::Plataforma::SQLite)
+    if (DB_Dll::plataformaDe(main.gServidor) != ado::Engine::SQLite)
         return kEstadisticas;
     // Embedded: the statistics database is the file VK_ESTADISTICAS.db beside the main one.
     const QString mainFile = platform::fromWindowsPath(main.gDBName);
@@ -267,7 +267,7 @@ void AbrirEstadisticas()
     stats.gDBName = statisticsDatabaseFor(main);
     stats.gUsuario = loginEstadisticas().usuario;
     stats.gUserPassWord = loginEstadisticas().clave;
-    if (DB_Dll::plataformaDe(main.gServidor) == DB_Dll::Plataforma::SQLite && !QFileInfo::exists(stats.gDBName)) {
+    if (DB_Dll::plataformaDe(main.gServidor) == ado::Engine::SQLite && !QFileInfo::exists(stats.gDBName)) {
         logger().info(QStringLiteral("No hay base de estadísticas (%1); TimeOut 360").arg(stats.gDBName));
         return;
     }

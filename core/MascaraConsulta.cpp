@@ -11,7 +11,7 @@ namespace ModGlobal {
 
 namespace {
 
-constexpr long kFileAccessError = 75; // VB "Path/File access error"
+constexpr long kFileAccessError = 75; // run-time error "Path/File access error"
 constexpr qint64 kMaxMaskFileBytes = 64LL * 1024 * 1024;
 
 QByteArray fixedField(const QString &text, int width)

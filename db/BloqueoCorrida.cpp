@@ -20,24 +20,9 @@ namespace db {
 
 namespace {
 
-enum Motor { kSinBloqueo, kSQLite, kPostgreSQL, kSqlServer };
-
 // The same number on every station: the lock is the database's, not the program's.
 constexpr long long kClavePostgreSQL = 1229799749; // "IMAE"
 const QString kRecursoSqlServer = QStringLiteral("imaestros_corrida");
-
-Motor motorDe(const ado::ConnectionString &cs)
-{
-    const QString proveedor = cs.provider().trimmed();
-    if (proveedor.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
-        return kSQLite;
-    if (proveedor.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-        return kPostgreSQL;
-    if (proveedor.startsWith(QLatin1String("OraOLEDB"), Qt::CaseInsensitive)
-        || proveedor.startsWith(QLatin1String("MSDAORA"), Qt::CaseInsensitive))
-        return kSinBloqueo;
-    return kSqlServer;
-}
 
 long long entero(ado::Connection &cnn, const QString &sql)
 {
@@ -51,10 +36,10 @@ BloqueoCorrida::~BloqueoCorrida() { soltar(); }
 
 bool BloqueoCorrida::intentar(QString &problema)
 {
-    switch (Motor(m_motor)) {
-    case kSinBloqueo:
+    switch (m_engine) {
+    case ado::Engine::Oracle: // runs on Oracle take no lock
         return true;
-    case kSQLite:
+    case ado::Engine::SQLite:
         if (m_fd < 0) {
             m_fd = ::open(QFile::encodeName(m_archivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (m_fd < 0) {
@@ -64,12 +49,12 @@ bool BloqueoCorrida::intentar(QString &problema)
             }
         }
         return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    case kPostgreSQL:
+    case ado::Engine::PostgreSQL:
         return entero(
                    *m_cnn,
                    QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1) THEN 1 ELSE 0 END").arg(kClavePostgreSQL))
             == 1;
-    case kSqlServer:
+    case ado::Engine::SqlServer:
         return entero(*m_cnn,
                       QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource = '%1', "
                                      "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
@@ -86,7 +71,7 @@ platform::Status BloqueoCorrida::tomar(ado::Connection &cnn, std::chrono::millis
     soltar();
     m_cnn = &cnn;
     const ado::ConnectionString cs = ado::ConnectionString::parse(cnn.ConnectionString());
-    m_motor = motorDe(cs);
+    m_engine = cnn.engine();
     m_archivo = cs.value(QStringLiteral("Data Source")) + QStringLiteral(".imaestros-corrida");
     const auto fin = std::chrono::steady_clock::now() + espera;
     bool avisado = false;
@@ -125,9 +110,9 @@ void BloqueoCorrida::soltar()
 {
     if (m_tomado && m_cnn) {
         try {
-            if (m_motor == kPostgreSQL)
+            if (m_engine == ado::Engine::PostgreSQL)
                 m_cnn->Execute(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kClavePostgreSQL));
-            else if (m_motor == kSqlServer)
+            else if (m_engine == ado::Engine::SqlServer)
                 m_cnn->Execute(QStringLiteral("EXEC sp_releaseapplock @Resource = '%1', @LockOwner = 'Session'")
                                    .arg(kRecursoSqlServer));
         } catch (const platform::RuntimeError &) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/ado/Engine.h"
 
 #include <QString>
 
@@ -37,7 +38,7 @@ private:
     bool intentar(QString &problema);
 
     ado::Connection *m_cnn = nullptr;
-    int m_motor = 0;
+    ado::Engine m_engine = ado::Engine::SqlServer;
     QString m_archivo;
     int m_fd = -1;
     bool m_tomado = false;

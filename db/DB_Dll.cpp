@@ -165,16 +165,16 @@ StatementRollbackOff::~StatementRollbackOff()
         m_db.setStatementRollback(true);
 }
 
-DB_Dll::Plataforma DB_Dll::plataformaDe(const QString &servidor)
+ado::Engine DB_Dll::plataformaDe(const QString &servidor)
 {
     if (servidor.contains(QLatin1Char('#')))
-        return Plataforma::Oracle;
+        return ado::Engine::Oracle;
     const QString t = servidor.trimmed();
     if (t.startsWith(QLatin1Char('!')))
-        return Plataforma::SQLite;
+        return ado::Engine::SQLite;
     if (t.startsWith(QLatin1Char('%')))
-        return Plataforma::PostgreSQL;
-    return Plataforma::SqlServer;
+        return ado::Engine::PostgreSQL;
+    return ado::Engine::SqlServer;
 }
 
 QString DB_Dll::construyeConnString() const
@@ -186,12 +186,12 @@ QString DB_Dll::connStringPara(const QString &servidor, const QString &dbName, c
                                const QString &password, const QString &extended)
 {
     switch (plataformaDe(servidor)) {
-    case Plataforma::Oracle:
+    case ado::Engine::Oracle:
         return QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + dbName + QStringLiteral(";User Id=")
             + usuario + QStringLiteral(";Password=") + password + QLatin1Char(';');
-    case Plataforma::SQLite:
+    case ado::Engine::SQLite:
         return QStringLiteral("Provider=SQLite;Data Source=") + dbName + QLatin1Char(';');
-    case Plataforma::PostgreSQL: {
+    case ado::Engine::PostgreSQL: {
         const QString hostPort = servidor.trimmed().mid(1).trimmed();
         const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
         const QString host = colon < 0 ? hostPort : hostPort.left(colon).trimmed();
@@ -202,7 +202,7 @@ QString DB_Dll::connStringPara(const QString &servidor, const QString &dbName, c
             + QStringLiteral(";Database=") + dbName + QStringLiteral(";UId=") + usuario + QStringLiteral(";Pwd=")
             + password + QLatin1Char(';');
     }
-    case Plataforma::SqlServer:
+    case ado::Engine::SqlServer:
         break;
     }
     return QStringLiteral("PROVIDER=SQLOLEDB") + QLatin1Char(';') + QStringLiteral("Server=") + servidor
@@ -230,7 +230,7 @@ bool DB_Dll::abrirConDialogo()
 // The connection-error question; true when the operator wants to try again.
 QString DB_Dll::archivoSqliteFaltante(const QString &servidor, const QString &dbName)
 {
-    if (plataformaDe(servidor) != Plataforma::SQLite)
+    if (plataformaDe(servidor) != ado::Engine::SQLite)
         return QString();
     const QString path = dbName.trimmed();
     return QFileInfo(path).isFile() ? QString() : path;
@@ -241,7 +241,7 @@ namespace {
 // The kinds of failed open the question tells apart.
 enum class FalloApertura { Sesion, Ocupada, Servidor, Otro };
 
-FalloApertura falloApertura(const ado::Error &e, DB_Dll::Plataforma plataforma)
+FalloApertura falloApertura(const ado::Error &e, ado::Engine plataforma)
 {
     // SQL Server's lock time-out: the embedded file is held by another process.
     if (e.NativeError == 1222)
@@ -249,11 +249,11 @@ FalloApertura falloApertura(const ado::Error &e, DB_Dll::Plataforma plataforma)
     // Login failed, cannot open the database the login asked for; SQL states 28xxx.
     const bool login = e.NativeError == 18456 || e.NativeError == 18452 || e.NativeError == 4060
         || e.SQLState.startsWith(QLatin1String("28"));
-    if (login && plataforma != DB_Dll::Plataforma::SQLite)
+    if (login && plataforma != ado::Engine::SQLite)
         return FalloApertura::Sesion;
     // No server answers there ("does not exist or access denied").
     if (e.NativeError == 17 || e.SQLState == QLatin1String("08001"))
-        return plataforma == DB_Dll::Plataforma::SQLite ? FalloApertura::Otro : FalloApertura::Servidor;
+        return plataforma == ado::Engine::SQLite ? FalloApertura::Otro : FalloApertura::Servidor;
     return FalloApertura::Otro;
 }
 
@@ -365,7 +365,7 @@ void DB_Dll::validaAdministrador(bool ValidaAdmin, bool MuestraError)
     if (gDBName.trimmed().isEmpty())
         return;
     // SQLite's database name is its file path, not a catalog that can be chosen.
-    if (plataformaDe(gServidor) != Plataforma::SQLite) {
+    if (plataformaDe(gServidor) != ado::Engine::SQLite) {
         try {
             gCnn.setDefaultDatabase(gDBName);
         } catch (const RuntimeError &e) {
@@ -390,8 +390,8 @@ void DB_Dll::ReintentaConectar()
     gOpenFlag = false;
     const int configured = gCnn.CommandTimeout();
     gCnn.setCommandTimeout(5);
-    // Each step as the original's error handler treats it: 3704 goes on, a generic failure
-    // gives up silently, anything else is asked about (4 retry, 5 next step, else leave).
+    // A step's failure: a closed object (3704) goes on, a generic failure gives up silently,
+    // anything else is asked about (4 retry, 5 next step, else leave).
     auto step = [this](const std::function<void()> &action) {
         for (;;) {
             try {

@@ -24,8 +24,6 @@
 // connection dialog is reached through a hook that the desktop installs.
 class DB_Dll {
 public:
-    enum class Plataforma { SqlServer, Oracle, SQLite, PostgreSQL };
-
     // What the connection dialog edits. `plataforma` is the combo index:
     // 0 SQL Server, 1 Oracle, 2 SQLite, 3 PostgreSQL.
     struct DatosAcceso {
@@ -95,8 +93,8 @@ public:
     QString pJETOLEDB40() const { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
     QString pJETOLEDB35() const { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
 
-    // The platform a server text marks, and the connection string for the four texts.
-    static Plataforma plataformaDe(const QString &servidor);
+    // The engine a server text marks, and the connection string for the four texts.
+    static ado::Engine plataformaDe(const QString &servidor);
     QString construyeConnString() const;
     // The server text with the mark of the dialog's platform (0 keeps the text as typed,
     // 1 adds "#" when missing, 2 and 3 put "!" or "%" in front of the bare server).

@@ -17,7 +17,6 @@
 #include <QStandardPaths>
 
 using platform::RuntimeError;
-using Plataforma = DB_Dll::Plataforma;
 
 namespace {
 
@@ -30,16 +29,16 @@ void cerrarSinError(ado::Connection &cnn)
     }
 }
 
-int indicePlataforma(Plataforma p)
+int indicePlataforma(ado::Engine p)
 {
     switch (p) {
-    case Plataforma::Oracle:
+    case ado::Engine::Oracle:
         return 1;
-    case Plataforma::SQLite:
+    case ado::Engine::SQLite:
         return 2;
-    case Plataforma::PostgreSQL:
+    case ado::Engine::PostgreSQL:
         return 3;
-    case Plataforma::SqlServer:
+    case ado::Engine::SqlServer:
         break;
     }
     return 0;
@@ -49,8 +48,8 @@ int indicePlataforma(Plataforma p)
 // is SQL Server's.
 bool servidorCompleto(const QString &servidor)
 {
-    const Plataforma p = DB_Dll::plataformaDe(servidor);
-    return p == Plataforma::SQLite || p == Plataforma::PostgreSQL;
+    const ado::Engine p = DB_Dll::plataformaDe(servidor);
+    return p == ado::Engine::SQLite || p == ado::Engine::PostgreSQL;
 }
 
 // The server as its box shows it: SQLite and PostgreSQL without their mark, which the
@@ -79,10 +78,12 @@ QString nombreVisible(const LBM_Common::RegistroBase &r)
     return r.nombre;
 }
 
-// VB's Str: a leading blank for a number that is not negative.
+// A number as the error message shows it: a leading blank when it is not negative.
 QString vbStr(long number) { return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number); }
 
-// Errors the registration goes on after, as the original's handler does.
+// Errors the registration passes over without showing them: a closed connection (3704), the
+// server's service already running (1056, and -2147023840 as the same error's HRESULT), an
+// automation error (440) and 20480.
 bool errorSeSigue(long number)
 {
     return number == ado::errnum::ObjectClosed || number == -2147023840L || number == 1056 || number == 440
@@ -206,7 +207,7 @@ bool FrmAccesoLogic::ExisteBaseDeDatos(const QString &Servidor, const QString &B
 {
     ado::Connection &cnn = gDB().gCnn;
     cerrarSinError(cnn);
-    const QString cs = DB_Dll::plataformaDe(Servidor) == Plataforma::SqlServer
+    const QString cs = DB_Dll::plataformaDe(Servidor) == ado::Engine::SqlServer
         ? QStringLiteral("PROVIDER=") + Proveedor + QStringLiteral(";Server=") + Servidor
             + QStringLiteral(";Database =") + BaseDatos + QStringLiteral(";UId=") + Usuario + QStringLiteral(";Pwd=")
             + Password + QLatin1Char(';')
@@ -256,7 +257,7 @@ FrmAccesoLogic::Registro FrmAccesoLogic::CmdRegistrar()
         return Registro::SinConexion;
     }
     // A SQLite database is a file path, whose case matters.
-    const QString base = DB_Dll::plataformaDe(servidor) == Plataforma::SQLite ? TxtDbName : TxtDbName.toUpper();
+    const QString base = DB_Dll::plataformaDe(servidor) == ado::Engine::SQLite ? TxtDbName : TxtDbName.toUpper();
     const bool probada = ExisteBaseDeDatos(servidor, base, TxtUserId, TxtUserPassword, QStringLiteral("SQLOLEDB"));
     if (!probada && !abrePrincipal(servidor)) {
         platform::msgBox(QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR ") + TxtServidor
@@ -306,7 +307,8 @@ bool FrmAccesoLogic::abrePrincipal(const QString &servidor)
 
 QString FrmAccesoLogic::servidorConMarca() const { return DB_Dll::marcaServidor(TxtServidor, CboPlataformaDB); }
 
-// Appends the record; a failure is shown as the original's handler does.
+// Appends the record. A failure that errorSeSigue lets pass is not shown; any other is shown
+// with its number and description. False on any failure.
 bool FrmAccesoLogic::registrar(const QString &clave, const QString &servidor)
 {
     LBM_Common::EstadoBases &estado = LBM_Common::estadoBases();

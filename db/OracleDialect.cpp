@@ -13,7 +13,7 @@ using sqltext::replaceNoCase;
 
 namespace {
 
-// VB's Trim: blanks only, tabs and line feeds stay.
+// Trims blanks only: tabs and line feeds stay.
 QString vbTrim(const QString &text)
 {
     qsizetype start = 0;
@@ -56,7 +56,7 @@ int fullYear(const QString &digits)
 {
     int year = digits.toInt();
     if (digits.size() <= 2)
-        year += year < 30 ? 2000 : 1900; // VB's two-digit year window
+        year += year < 30 ? 2000 : 1900; // 00-29 are 2000-2029, 30-99 are 1930-1999
     return year;
 }
 

@@ -17,7 +17,7 @@ QString replaceWholeName(const QString &text, const QString &name, const QString
 // literals ('...', with '' inside); the literals are kept as they are. An unclosed
 // literal runs to the end.
 QString rewriteOutsideLiterals(const QString &statement, const std::function<QString(const QString &)> &rewrite);
-// The leading number of a text as VB's Val reads it (blanks ignored, "." decimal
+// The number a text begins with (blanks ignored, "." decimal
 // point); 0 when the text does not begin with a number.
 double leadingNumber(const QString &text);
 // A number as plain text: "." decimal point, no grouping, no trailing zeros.

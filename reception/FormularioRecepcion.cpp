@@ -3,6 +3,7 @@
 #include "EnvioRemoto.h"
 
 #include "core/Acceso.h"
+#include "core/ConsultOrNew.h"
 #include "core/Globals.h"
 #include "core/Inicio.h"
 #include "core/Rutinas.h"
@@ -501,18 +502,13 @@ void FormularioRecepcion::CampoValida(int indice)
             mensaje = QStringLiteral(" Debe informar el Número de Recepción!!!");
         } else if (!soloDigitos(texto)) {
             mensaje = QStringLiteral("El Número de Recepción debe tener sólo dígitos!!!");
-        } else if (m_db.ExisteEnTabla(NombreTabla, texto, caja.campo, &rsTabla, 8,
-                                      QStringLiteral(" TRANSMISION= ") + texto + QStringLiteral(" AND TIPO='N'"),
-                                      false)) {
-            ModoConsulta = true;
-            DetalleOn(false);
-            if (!Grabando)
-                MostrarRegistro();
         } else {
-            ModoConsulta = false;
-            if (!Grabando)
-                Inicializa();
-            DetalleOn(true);
+            const bool conocido =
+                m_db.ExisteEnTabla(NombreTabla, texto, caja.campo, &rsTabla, 8,
+                                   QStringLiteral(" TRANSMISION= ") + texto + QStringLiteral(" AND TIPO='N'"), false);
+            ModGlobal::consultOrNew(
+                conocido, Grabando, ModoConsulta,
+                {[this] { MostrarRegistro(); }, [this] { Inicializa(); }, [this](bool on) { DetalleOn(on); }});
         }
     } else if (mismo(caja.campo, "RESPONSABLE_RECEPCION")) {
         if (Grabando && texto.isEmpty())

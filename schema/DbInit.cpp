@@ -106,9 +106,9 @@ bool readArguments(const QStringList &arguments, Target &target, Rows &rows)
     } else {
         target.connection = ModGlobal::LineaComandos::parse(items.join(QLatin1Char(';')));
         const auto plataforma = DB_Dll::plataformaDe(target.connection.Server);
-        if (plataforma == DB_Dll::Plataforma::SQLite) {
+        if (plataforma == ado::Engine::SQLite) {
             target.file = target.connection.DbName;
-        } else if (plataforma == DB_Dll::Plataforma::PostgreSQL) {
+        } else if (plataforma == ado::Engine::PostgreSQL) {
             target.server = true;
         } else {
             err() << "imaestros-dbinit: el servidor \"" << target.connection.Server

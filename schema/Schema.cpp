@@ -33,16 +33,19 @@ QString firstLine(const QString &batch)
     return QString();
 }
 
-// The engine's own script of that name, chosen by the connection string's provider.
+// The engine's own script of that name, for the engine the connection string's provider names.
 QString engineScript(const QString &name, const QString &connectionString)
 {
-    const QString provider = ado::ConnectionString::parse(connectionString).provider().trimmed();
-    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+    switch (ado::engineOfProvider(ado::ConnectionString::parse(connectionString).provider())) {
+    case ado::Engine::SQLite:
         return loadScript(name, QStringLiteral("sqlite"));
-    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+    case ado::Engine::PostgreSQL:
         return loadScript(name, QStringLiteral("postgresql"));
-    if (provider.startsWith(QLatin1String("SQLOLEDB"), Qt::CaseInsensitive))
+    case ado::Engine::SqlServer:
         return loadScript(name, QStringLiteral("sqlserver"));
+    case ado::Engine::Oracle:
+        break;
+    }
     return QString();
 }
 

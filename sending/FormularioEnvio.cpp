@@ -6,6 +6,7 @@
 #include "MarcarTransmitidos.h"
 
 #include "core/Configuracion.h"
+#include "core/ConsultOrNew.h"
 #include "core/Globals.h"
 #include "core/RutinasDatos.h"
 #include "core/SharedLookup.h"
@@ -222,18 +223,13 @@ void FormularioEnvio::CampoValida(int i)
         if (!esNumero(valor)) {
             mensaje = QStringLiteral(" Debe informar el Número de Transmisión!!!");
             m_envio.HuboError = true;
-        } else if (m_db.ExisteEnTabla(TablaForm, valor, QStringLiteral("Transmision"), &m_rsTransmisiones, 8,
-                                      QStringLiteral(" TRANSMISION= ") + valor + QStringLiteral(" AND TIPO='M'"),
-                                      false)) {
-            ModoConsulta = true;
-            DetalleOn(false);
-            if (!Grabando)
-                MostrarRegistro();
         } else {
-            ModoConsulta = false;
-            if (!Grabando)
-                Inicializa();
-            DetalleOn(true);
+            const bool conocido =
+                m_db.ExisteEnTabla(TablaForm, valor, QStringLiteral("Transmision"), &m_rsTransmisiones, 8,
+                                   QStringLiteral(" TRANSMISION= ") + valor + QStringLiteral(" AND TIPO='M'"), false);
+            ModGlobal::consultOrNew(
+                conocido, Grabando, ModoConsulta,
+                {[this] { MostrarRegistro(); }, [this] { Inicializa(); }, [this](bool on) { DetalleOn(on); }});
         }
     } else if (campo == u"Responsable_Envio" && valor.isEmpty() && Grabando) {
         mensaje = QStringLiteral("Debe ingresar un Responsable de envío!!!");

@@ -6,35 +6,14 @@
 
 namespace envio {
 
-Motor motorDe(const ado::Connection &cnn)
-{
-    const QString proveedor = ado::ConnectionString::parse(cnn.ConnectionString()).provider().trimmed();
-    if (proveedor.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
-        return Motor::SQLite;
-    if (proveedor.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-        return Motor::PostgreSQL;
-    if (proveedor.startsWith(QLatin1String("OraOLEDB"), Qt::CaseInsensitive)
-        || proveedor.startsWith(QLatin1String("MSDAORA"), Qt::CaseInsensitive))
-        return Motor::Oracle;
-    return Motor::SqlServer;
-}
-
-Instantanea::Instantanea(ado::Connection &cnn) : m_cnn(cnn), m_motor(motorDe(cnn))
+Instantanea::Instantanea(ado::Connection &cnn) : m_cnn(cnn)
 {
     m_cnn.BeginTrans(); // SQLite: BEGIN IMMEDIATE
     m_abierta = true;
     try {
-        switch (m_motor) {
-        case Motor::PostgreSQL:
-            m_cnn.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-            break;
-        case Motor::SqlServer:
-        case Motor::Oracle:
-            m_cnn.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"));
-            break;
-        case Motor::SQLite:
-            break;
-        }
+        const QString nivel = m_cnn.traits().snapshotStatement();
+        if (!nivel.isEmpty())
+            m_cnn.Execute(nivel);
     } catch (...) {
         deshacer();
         throw;
@@ -78,7 +57,7 @@ void Instantanea::deshacer()
 // SQL Server keeps a SET TRANSACTION for the session: the connection's own level returns.
 void Instantanea::restablecerNivel()
 {
-    if (m_motor != Motor::SqlServer)
+    if (m_cnn.engine() != ado::Engine::SqlServer)
         return;
     try {
         m_cnn.Execute(m_cnn.IsolationLevel() == ado::adXactReadUncommitted

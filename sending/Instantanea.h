@@ -8,10 +8,6 @@ class Connection;
 
 namespace envio {
 
-// The engine a connection reaches, for the few statements of the sending that differ.
-enum class Motor { SQLite, PostgreSQL, SqlServer, Oracle };
-Motor motorDe(const ado::Connection &cnn);
-
 // One transaction over a sending's export, its package and its stamps: every read sees the
 // database as of one moment, so a package never holds half of a reception, and the stamps
 // written at its end are those of the rows read.
@@ -45,7 +41,6 @@ private:
     void restablecerNivel();
 
     ado::Connection &m_cnn;
-    Motor m_motor;
     bool m_abierta = false;
 };
 

@@ -1,7 +1,5 @@
 #include "ListaMarcas.h"
 
-#include "Instantanea.h"
-
 #include "platform/RuntimeError.h"
 #include "platform/ado/Backend.h"
 #include "platform/ado/Connection.h"
@@ -159,7 +157,7 @@ bool ListaMarcas::leer(QDataStream &in, qint32 &cual, Valores &claves) const
 // K.m = <Null keys> AND <tabla>.<clave> = K.c1 AND ...)". The table takes the key columns'
 // types (and collations) from the stamped table, so a key compares as it does there.
 struct ListaMarcas::Tramo {
-    Tramo(ado::Connection &cnn, Motor motor, const Modelo &modelo) : m_cnn(cnn), m_motor(motor), m_modelo(modelo)
+    Tramo(ado::Connection &cnn, const Modelo &modelo) : m_cnn(cnn), m_engine(cnn.traits()), m_modelo(modelo)
     {
         const int columnas = int(modelo.claves.size()) + 1;
         m_porSentencia = std::max(1, kValoresPorInsercion / columnas);
@@ -185,8 +183,9 @@ struct ListaMarcas::Tramo {
         insertar();
         // PostgreSQL knows nothing of a fresh temporary table: without its size the planner
         // probes the stamped table's index once per key instead of joining the two.
-        if (m_motor == Motor::PostgreSQL)
-            m_cnn.Execute(QStringLiteral("ANALYZE ") + nombre());
+        const QString analizar = m_engine.analyzeStatement(nombre());
+        if (!analizar.isEmpty())
+            m_cnn.Execute(analizar);
         for (const qint64 nulos : std::as_const(m_mascaras)) {
             Sentencia marcar(m_cnn, textoMarca(nulos));
             marcar.sinLimiteDeTiempo();
@@ -196,10 +195,7 @@ struct ListaMarcas::Tramo {
     }
 
 private:
-    QString nombre() const
-    {
-        return m_motor == Motor::SqlServer ? QStringLiteral("#vk_marcas") : QStringLiteral("vk_marcas");
-    }
+    QString nombre() const { return m_engine.temporaryTable(QStringLiteral("vk_marcas")); }
 
     void crear()
     {
@@ -208,12 +204,9 @@ private:
             columnas << m_modelo.claves[i] + QStringLiteral(" AS c%1").arg(i + 1);
         columnas << QStringLiteral("0 AS m");
         const QString lista = columnas.join(QStringLiteral(", "));
-        if (m_motor == Motor::SqlServer)
-            m_cnn.Execute(QStringLiteral("SELECT %1 INTO %2 FROM %3 WHERE 1 = 0").arg(lista, nombre(), m_modelo.tabla));
-        else
-            m_cnn.Execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 FROM %3 WHERE 1 = 0")
-                              .arg(nombre(), lista, m_modelo.tabla));
-        if (m_motor == Motor::SQLite)
+        m_cnn.Execute(m_engine.createTemporaryTable(
+            nombre(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(lista, m_modelo.tabla)));
+        if (m_engine.engine == ado::Engine::SQLite)
             indexar();
     }
 
@@ -305,7 +298,7 @@ private:
     }
 
     ado::Connection &m_cnn;
-    Motor m_motor;
+    const ado::EngineTraits &m_engine;
     const Modelo &m_modelo;
     int m_porSentencia = 1;
     int m_filasPendientes = 0;
@@ -319,8 +312,7 @@ void ListaMarcas::aplicar(ado::Connection &cnn, const platform::Variant &numero,
 {
     if (m_cantidad == 0)
         return;
-    const Motor motor = motorDe(cnn);
-    if (motor == Motor::Oracle) {
+    if (cnn.engine() == ado::Engine::Oracle) {
         aplicarPorFila(cnn, numero, avance);
         return;
     }
@@ -337,7 +329,7 @@ void ListaMarcas::aplicar(ado::Connection &cnn, const platform::Variant &numero,
         if (cual != actual) {
             if (tramo)
                 tramo->terminar(numero);
-            tramo = std::make_unique<Tramo>(cnn, motor, m_modelos[size_t(cual)]);
+            tramo = std::make_unique<Tramo>(cnn, m_modelos[size_t(cual)]);
             actual = cual;
         }
         tramo->agregar(claves);

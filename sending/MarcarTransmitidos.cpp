@@ -49,25 +49,63 @@ bool ejecutar(Sentencia &sentencia, const Valores &valores, Marcado &marcado)
     }
 }
 
+std::optional<platform::Variant> leerNumero(const std::function<QString()> &numero)
+{
+    const QString texto = numero();
+    if (!soloDigitos(texto))
+        return std::nullopt;
+    return platform::Variant(texto.toLongLong());
+}
+
+// The rows stamped one by one, each by its key: the articles, the prices.
+struct FilasAMarcar {
+    QString fase;       // the caption while the rows are read
+    QString porFila;    // the caption of each row: "<...> (%1 de %2)"
+    QString consulta;   // the unsent rows' keys
+    Valores parametros; // bound to `consulta`
+    QString marca;      // the UPDATE: the number, then the keys in `claves`' order
+    QStringList claves;
+};
+
+// Stamps the rows and counts them into `marcadas`; false when the number stopped being one.
+bool marcarFilas(DB_Dll &db, const FilasAMarcar &filas, const std::function<QString()> &numero, VistaEnvio &vista,
+                 long &marcadas, Marcado &marcado)
+{
+    vista.actualizando(filas.fase);
+    vista.atender();
+    Sentencia consulta(db.gCnn, filas.consulta);
+    const std::shared_ptr<ado::Recordset> rs = consulta.abrir(filas.parametros);
+    Sentencia marcar(db.gCnn, filas.marca);
+    const long total = rs->RecordCount();
+    for (long i = 1; !rs->EOF(); rs->MoveNext(), ++i) {
+        vista.atender();
+        vista.avance(double(i) * 100.0 / double(total));
+        vista.actualizando(filas.porFila.arg(i).arg(total));
+        const auto n = leerNumero(numero);
+        if (!n)
+            return false;
+        Valores valores{*n};
+        for (const QString &clave : filas.claves)
+            valores.push_back(rs->value(clave));
+        if (ejecutar(marcar, valores, marcado))
+            ++marcadas;
+    }
+    return true;
+}
+
 } // namespace
 
 platform::Result<Marcado> MarcarTransmitidos(DB_Dll &db, const std::function<QString()> &numero, const QString &idLista,
                                              VistaEnvio &vista)
 {
     Marcado marcado;
-    auto leerNumero = [&]() -> std::optional<platform::Variant> {
-        const QString texto = numero();
-        if (!soloDigitos(texto))
-            return std::nullopt;
-        return platform::Variant(texto.toLongLong());
-    };
     const auto sinNumero = [&] {
         return platform::Result<Marcado>::failure(
             QStringLiteral("El número de transmisión \"%1\" no es un número: no se marcó ninguna fila").arg(numero()));
     };
     vista.actualizando(QStringLiteral("Actualizando Transmisión "));
     for (const char *nombre : kTablas) {
-        const auto n = leerNumero();
+        const auto n = leerNumero(numero);
         if (!n)
             return sinNumero();
         Sentencia s(db.gCnn,
@@ -79,48 +117,30 @@ platform::Result<Marcado> MarcarTransmitidos(DB_Dll &db, const std::function<QSt
         vista.atender();
     }
 
-    vista.actualizando(QStringLiteral("Actualizando Transmisión de Artículos"));
-    vista.atender();
-    Sentencia articulos(db.gCnn, QStringLiteral("SELECT  IDARTICULO FROM V_MA_ARTICULOS") + kSinEnviar);
-    const std::shared_ptr<ado::Recordset> ra = articulos.abrir({});
-    Sentencia marcarArticulo(
-        db.gCnn, QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = ? WHERE idarticulo = ?"));
-    const long totalArticulos = ra->RecordCount();
-    for (long i = 1; !ra->EOF(); ra->MoveNext(), ++i) {
-        vista.atender();
-        vista.avance(double(i) * 100.0 / double(totalArticulos));
-        vista.actualizando(
-            QStringLiteral("Actualizando Transmisión de Artículos (%1 de %2)").arg(i).arg(totalArticulos));
-        const auto n = leerNumero();
-        if (!n)
-            return sinNumero();
-        if (ejecutar(marcarArticulo, {*n, ra->value(QStringLiteral("IDARTICULO"))}, marcado))
-            ++marcado.articulos;
-    }
+    const QString porFilaArticulos = QStringLiteral("Actualizando Transmisión de Artículos (%1 de %2)");
+    const FilasAMarcar articulos{
+        QStringLiteral("Actualizando Transmisión de Artículos"),
+        porFilaArticulos,
+        QStringLiteral("SELECT  IDARTICULO FROM V_MA_ARTICULOS") + kSinEnviar,
+        {},
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = ? WHERE idarticulo = ?"),
+        {QStringLiteral("IDARTICULO")}};
+    if (!marcarFilas(db, articulos, numero, vista, marcado.articulos, marcado))
+        return sinNumero();
 
-    vista.actualizando(QStringLiteral("Actualizando Transmisión de Precios"));
-    vista.atender();
     const bool conLista = !idLista.trimmed().isEmpty();
-    Sentencia precios(db.gCnn,
-                      QStringLiteral("SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS") + kSinEnviar
-                          + (conLista ? QStringLiteral(" AND IDLISTA = ?") : QString()));
-    const std::shared_ptr<ado::Recordset> rp =
-        precios.abrir(conLista ? Valores{platform::Variant(listaAlineada(idLista))} : Valores{});
-    Sentencia marcarPrecio(db.gCnn,
-                           QStringLiteral("UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = ? "
-                                          "WHERE idlista = ? and idarticulo = ?"));
-    const long totalPrecios = rp->RecordCount();
-    for (long i = 1; !rp->EOF(); rp->MoveNext(), ++i) {
-        vista.atender();
-        vista.avance(double(i) * 100.0 / double(totalPrecios));
-        vista.actualizando(QStringLiteral("Actualizando Transmisión de Artículos (%1 de %2)").arg(i).arg(totalPrecios));
-        const auto n = leerNumero();
-        if (!n)
-            return sinNumero();
-        if (ejecutar(marcarPrecio, {*n, rp->value(QStringLiteral("IDLISTA")), rp->value(QStringLiteral("IDARTICULO"))},
-                     marcado))
-            ++marcado.precios;
-    }
+    // Each price row shows the articles' row caption; only the phase's caption names the prices.
+    const FilasAMarcar precios{
+        QStringLiteral("Actualizando Transmisión de Precios"),
+        porFilaArticulos,
+        QStringLiteral("SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS") + kSinEnviar
+            + (conLista ? QStringLiteral(" AND IDLISTA = ?") : QString()),
+        conLista ? Valores{platform::Variant(listaAlineada(idLista))} : Valores{},
+        QStringLiteral(
+            "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = ? WHERE idlista = ? and idarticulo = ?"),
+        {QStringLiteral("IDLISTA"), QStringLiteral("IDARTICULO")}};
+    if (!marcarFilas(db, precios, numero, vista, marcado.precios, marcado))
+        return sinNumero();
     return marcado;
 }
 

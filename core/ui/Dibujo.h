@@ -11,7 +11,7 @@ class QWidget;
 namespace ModGlobal {
 
 // Draws into the picture box a bar filled to `porcentaje` (0-100) of its width in the
-// colour (a VB colour: &HBBGGRR), with "caption percentage%" centred on it.
+// colour (0xBBGGRR: blue in the high byte), with "caption percentage%" centred on it.
 void DibujarProgreso(QLabel *cuadro, double porcentaje, std::int32_t color, const QString &leyenda);
 
 // Applies the window skin that the station file's "Styles" value chooses for this

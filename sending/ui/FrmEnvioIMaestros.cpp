@@ -42,7 +42,7 @@ std::function<void()> &terminarPrograma()
     return terminar;
 }
 
-// The box colours: the one being edited, the others (VB colours &HFFFF00 and &HFFFFFF).
+// The box colours: the one being edited, the others (0xBBGGRR 0xFFFF00 and 0xFFFFFF).
 const QColor kConFoco(0x00, 0xFF, 0xFF);
 const QColor kSinFoco(0xFF, 0xFF, 0xFF);
 

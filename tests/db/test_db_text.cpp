@@ -3,6 +3,7 @@
 #include "db/DB_Dll.h"
 #include "db/LookupStatements.h"
 #include "db/SqlText.h"
+#include "platform/ado/Backend.h"
 #include "tests/db/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,8 @@ TEST(LookupText, LeadingNumberReadsLikeVal)
     EXPECT_EQ(db::sqltext::plainNumber(-3), QStringLiteral("-3"));
 }
 
+// Each server mark gives its engine, and the data layer reads the same engine from the
+// connection string built for it.
 TEST(ConnectionText, EachPlatformItsString)
 {
     DB_Dll db;
@@ -237,18 +240,26 @@ TEST(ConnectionText, EachPlatformItsString)
     db.gExtended = QStringLiteral("App=X;");
     struct Case {
         const char *servidor;
+        ado::Engine engine;
         const char *expected;
     };
     const Case cases[] = {
-        {"#ORA", "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;"},
-        {"SRV\\INST", "PROVIDER=SQLOLEDB;Server=SRV\\INST;Database =XE;UId=u;Pwd=p;App=X;"},
-        {"!", "Provider=SQLite;Data Source=XE;"},
-        {"%pg.local:54329", "Provider=PostgreSQL;Server=pg.local;Port=54329;Database=XE;UId=u;Pwd=p;"},
-        {"%pg.local", "Provider=PostgreSQL;Server=pg.local;Port=5432;Database=XE;UId=u;Pwd=p;"},
+        {"#ORA", ado::Engine::Oracle, "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;"},
+        {"SRV\\INST", ado::Engine::SqlServer, "PROVIDER=SQLOLEDB;Server=SRV\\INST;Database =XE;UId=u;Pwd=p;App=X;"},
+        {"!", ado::Engine::SQLite, "Provider=SQLite;Data Source=XE;"},
+        {"%pg.local:54329", ado::Engine::PostgreSQL,
+         "Provider=PostgreSQL;Server=pg.local;Port=54329;Database=XE;UId=u;Pwd=p;"},
+        {"%pg.local", ado::Engine::PostgreSQL,
+         "Provider=PostgreSQL;Server=pg.local;Port=5432;Database=XE;UId=u;Pwd=p;"},
+        {" !", ado::Engine::SQLite, "Provider=SQLite;Data Source=XE;"},
+        {"! #", ado::Engine::Oracle, "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;"},
     };
     for (const Case &c : cases) {
         db.gServidor = QString::fromUtf8(c.servidor);
-        EXPECT_EQ(db.construyeConnString().toStdString(), c.expected) << c.servidor;
+        EXPECT_EQ(DB_Dll::plataformaDe(db.gServidor), c.engine) << c.servidor;
+        const QString cs = db.construyeConnString();
+        EXPECT_EQ(cs.toStdString(), c.expected) << c.servidor;
+        EXPECT_EQ(ado::engineOfProvider(ado::ConnectionString::parse(cs).provider()), c.engine) << c.servidor;
     }
 }
 
