@@ -398,6 +398,20 @@ public:
     }
 };
 
+// Receives `zip` with the connection closed once under the run's first group.
+ResumenRecepcion recibirConCorte(const QString &zip)
+{
+    CorteEnElGrupo corte;
+    ado::Recordset rsTabla;
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
+                         ado::adLockOptimistic, -1, true);
+    RecepcionMaestros recepcion(gDB());
+    recepcion.setVista(&corte);
+    const ResumenRecepcion r = recepcion.RecibirMaestros({"1", "Ana", zip, false}, rsTabla);
+    gDB().CierraRecordset(rsTabla);
+    return r;
+}
+
 TEST_P(ReceptionImport, AConnectionLostInTheMiddleOfAReplayLosesNoRowAndWritesNoneTwice)
 {
     // The row "Corte" ends the connection from the engine's side the first time it is
@@ -444,14 +458,7 @@ TEST_P(ReceptionImport, AConnectionLostInTheMiddleOfAReplayLosesNoRowAndWritesNo
     };
     platform::ScopedOperator actua(operador);
     gDB().gUsuario.clear(); // Retry reopens the connection with the connection string's user
-    CorteEnElGrupo corte;
-    ado::Recordset rsTabla;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
-                         ado::adLockOptimistic, -1, true);
-    RecepcionMaestros recepcion(gDB());
-    recepcion.setVista(&corte);
-    const ResumenRecepcion r = recepcion.RecibirMaestros({"1", "Ana", zip(), false}, rsTabla);
-    gDB().CierraRecordset(rsTabla);
+    const ResumenRecepcion r = recibirConCorte(zip());
     ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
     EXPECT_EQ(operador->preguntas, 2);
     EXPECT_EQ(r.inserciones, 3);
@@ -481,14 +488,7 @@ TEST_P(ReceptionImport, AGroupThatCannotBeginLosesNoRow)
     };
     platform::ScopedOperator actua(operador);
     gDB().gUsuario.clear();
-    CorteEnElGrupo corte;
-    ado::Recordset rsTabla;
-    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
-                         ado::adLockOptimistic, -1, true);
-    RecepcionMaestros recepcion(gDB());
-    recepcion.setVista(&corte);
-    const ResumenRecepcion r = recepcion.RecibirMaestros({"1", "Ana", zip(), false}, rsTabla);
-    gDB().CierraRecordset(rsTabla);
+    const ResumenRecepcion r = recibirConCorte(zip());
     ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
     EXPECT_EQ(operador->preguntas, 1);
     EXPECT_EQ(r.inserciones, 3);
