@@ -294,6 +294,11 @@ TEST_P(ConnectionTest, WithoutStatementRollbackTheCallerRollsBackTheTransaction)
         cnn().RollbackTrans();
         EXPECT_GT(scalar(cnn(), QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")), 0)
             << "the command is prepared on the server";
+        EXPECT_EQ(scalar(cnn(),
+                         QStringLiteral("SELECT COUNT(*) FROM pg_settings WHERE name = 'plan_cache_mode' "
+                                        "AND setting = 'force_generic_plan'")),
+                  1)
+            << "and planned once, not at every execution";
     }
     if (cnn().backend()->inTransaction())
         cnn().RollbackTrans();
@@ -324,6 +329,10 @@ TEST_P(ConnectionTest, WithoutStatementRollbackTheCallerRollsBackTheTransaction)
     EXPECT_EQ(scalar(cnn(), QStringLiteral("SELECT SUM(ID) FROM T_BULK")), 12);
     if (!isSqlite()) {
         EXPECT_EQ(scalar(cnn(), QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")), 0);
+        EXPECT_EQ(scalar(cnn(),
+                         QStringLiteral("SELECT COUNT(*) FROM pg_settings WHERE name = 'plan_cache_mode' "
+                                        "AND setting = 'auto'")),
+                  1);
     }
 }
 

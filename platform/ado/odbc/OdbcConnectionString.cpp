@@ -138,6 +138,11 @@ OdbcTarget postgreSql(const ConnectionString &cs, const Credentials &cred, int t
     QString libpq = QStringLiteral("keepalives_idle=30 keepalives_interval=5 keepalives_count=3");
     if (timeoutSeconds > 0)
         libpq = QStringLiteral("connect_timeout=%1 ").arg(std::max(timeoutSeconds, 2)) + libpq;
+    // Statements prepared on the server run many times with new values: each is planned once,
+    // not at every execution (by default the first five executions are planned with their
+    // values, and the conversion of every value is then worked out while planning).
+    if (!statementRollback)
+        libpq += QStringLiteral(" options='-c plan_cache_mode=force_generic_plan'");
     t.connectionString += QStringLiteral("pqopt={%1};").arg(libpq);
     return t;
 }
