@@ -37,21 +37,6 @@ const EngineTraits &traitsOf(Engine engine)
     return sqlServer;
 }
 
-const char *engineName(Engine engine)
-{
-    switch (engine) {
-    case Engine::PostgreSQL:
-        return "PostgreSQL";
-    case Engine::SQLite:
-        return "SQLite";
-    case Engine::Oracle:
-        return "Oracle";
-    case Engine::SqlServer:
-        break;
-    }
-    return "SQL Server";
-}
-
 QString EngineTraits::temporaryTable(const QString &name) const
 {
     return engine == Engine::SqlServer ? QLatin1Char('#') + name : name;

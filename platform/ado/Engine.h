@@ -38,6 +38,5 @@ struct EngineTraits {
 // "MSDAORA" (Oracle); anything else is served as SQL Server.
 Engine engineOfProvider(const QString &provider);
 const EngineTraits &traitsOf(Engine engine);
-const char *engineName(Engine engine); // "SQL Server", "PostgreSQL", "SQLite", "Oracle"
 
 } // namespace ado
