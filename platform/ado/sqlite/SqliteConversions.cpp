@@ -1,6 +1,7 @@
 #include "SqliteConversions.h"
 
 #include "DateText.h"
+#include "platform/ado/DecimalDigits.h"
 
 #include <QDate>
 #include <QString>
@@ -78,112 +79,6 @@ Parsed parseWhole(std::string_view s, qint64 &out)
         return Parsed::Overflow;
     out = qint64(value);
     return Parsed::Ok;
-}
-
-// A decimal number as its digits: value = (negative ? -1 : 1) * digits * 10^-scale.
-struct Decimal {
-    bool negative = false;
-    std::string digits; // without leading zeros (may be empty: zero)
-    int scale = 0;
-};
-
-// [+-]digits[.digits] and, with `exponent`, e[+-]digits.
-bool parseDecimal(std::string_view s, bool exponent, Decimal &d)
-{
-    d = Decimal{};
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        d.negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    bool any = false, point = false;
-    size_t i = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (!(d.digits.empty() && c == '0'))
-                d.digits += c;
-            if (point)
-                ++d.scale;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any)
-        return false;
-    if (i < s.size()) {
-        if (!exponent || (s[i] != 'e' && s[i] != 'E'))
-            return false;
-        int e = 0;
-        const char *begin = s.data() + i + 1;
-        if (begin < s.data() + s.size() && *begin == '+')
-            ++begin;
-        const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), e);
-        if (ec != std::errc() || end != s.data() + s.size() || e > 400 || e < -400)
-            return false;
-        d.scale -= e;
-    }
-    if (d.scale < 0) {
-        if (!d.digits.empty())
-            d.digits.append(size_t(-d.scale), '0');
-        d.scale = 0;
-    }
-    return true;
-}
-
-// The shortest decimal form that reads back as `x`.
-Decimal decimalOf(double x)
-{
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    Decimal d;
-    parseDecimal(std::string_view(buffer, size_t(end - buffer)), true, d);
-    return d;
-}
-
-// Rounds to `scale` decimals, half away from zero.
-void roundTo(Decimal &d, int scale)
-{
-    if (d.scale <= scale)
-        return;
-    const int drop = d.scale - scale;
-    if (drop > int(d.digits.size())) {
-        d.digits.clear();
-        d.scale = scale;
-        return;
-    }
-    const bool up = d.digits[d.digits.size() - size_t(drop)] >= '5';
-    d.digits.erase(d.digits.size() - size_t(drop)); // erase, not resize: GCC 12 warns a resize may grow
-    d.scale = scale;
-    if (!up)
-        return;
-    int k = int(d.digits.size()) - 1;
-    for (; k >= 0 && d.digits[size_t(k)] == '9'; --k)
-        d.digits[size_t(k)] = '0';
-    if (k < 0)
-        d.digits.insert(d.digits.begin(), '1');
-    else
-        ++d.digits[size_t(k)];
-}
-
-int wholeDigits(const Decimal &d)
-{
-    size_t lead = 0;
-    while (lead < d.digits.size() && d.digits[lead] == '0')
-        ++lead;
-    return std::max(0, int(d.digits.size() - lead) - d.scale);
-}
-
-double toDouble(const Decimal &d)
-{
-    std::string text = d.negative ? "-" : "";
-    text += d.digits.empty() ? "0" : d.digits;
-    text += "e-" + std::to_string(d.scale);
-    double x = 0;
-    std::from_chars(text.data(), text.data() + text.size(), x);
-    return x;
 }
 
 // ------------------------------------------------------------------ whole numbers and bit
@@ -318,14 +213,14 @@ void floatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return sqlite3_result_double(ctx, sqlite3_value_double(v));
     case SQLITE_TEXT: {
         const std::string_view s = trimmed(v);
-        Decimal d;
+        DecimalDigits d;
         if (s.empty())
             return sqlite3_result_double(ctx, 0.0);
-        if (!parseDecimal(s, true, d))
+        if (!DecimalDigits::parse(s, true, d))
             return fail(ctx, 8114,
                         QStringLiteral("Error al convertir el tipo de datos varchar a float (valor '%1').%2")
                             .arg(textOf(v), columnOf(column)));
-        const double x = toDouble(d);
+        const double x = d.toDouble();
         if (std::isinf(x))
             return overflow(ctx, 8115, "varchar", "float", textOf(v), column);
         return sqlite3_result_double(ctx, x);
@@ -341,50 +236,14 @@ struct DecimalType {
     const char *lowest, *highest; // money's range; null for a decimal (its precision bounds it)
 };
 // Whether d lies outside a money type's range.
-bool outsideRange(const Decimal &d, const DecimalType &t);
-
-// Trailing zeros of the fraction dropped, and no negative zero: one form per value.
-void normalise(Decimal &d)
-{
-    while (d.scale > 0 && !d.digits.empty() && d.digits.back() == '0') {
-        d.digits.pop_back();
-        --d.scale;
-    }
-    if (d.scale > 0 && d.digits.empty())
-        d.scale = 0;
-    d.negative = d.negative && !d.digits.empty();
-}
-
-// Compares two decimals by value.
-int compare(Decimal a, Decimal b)
-{
-    normalise(a);
-    normalise(b);
-    if (a.negative != b.negative)
-        return a.negative ? -1 : 1;
-    const int sign = a.negative ? -1 : 1;
-    const int wholeA = int(a.digits.size()) - a.scale, wholeB = int(b.digits.size()) - b.scale;
-    if (a.digits.empty() || b.digits.empty())
-        return sign * (int(!a.digits.empty()) - int(!b.digits.empty()));
-    if (wholeA != wholeB)
-        return sign * (wholeA < wholeB ? -1 : 1);
-    const int r = a.digits.compare(b.digits); // same whole length: digit strings compare as numbers
-    return sign * (r < 0 ? -1 : r > 0 ? 1 : 0);
-}
-
-Decimal decimalText(const char *text)
-{
-    Decimal d;
-    parseDecimal(text, false, d);
-    return d;
-}
+bool outsideRange(const DecimalDigits &d, const DecimalType &t);
 
 // A rounded value as the engine stores it: whole numbers as 64-bit integers, others as the
 // double that reads back as exactly those digits. False when no such value exists: the
 // embedded engine cannot hold it, and storing a neighbour would change the amount.
-bool storeExactly(sqlite3_context *ctx, Decimal d)
+bool storeExactly(sqlite3_context *ctx, DecimalDigits d)
 {
-    normalise(d);
+    d.normalise();
     if (d.scale == 0 && d.digits.size() <= 18) {
         qint64 n = 0;
         for (const char c : d.digits)
@@ -392,9 +251,9 @@ bool storeExactly(sqlite3_context *ctx, Decimal d)
         sqlite3_result_int64(ctx, d.negative ? -n : n);
         return true;
     }
-    const double x = toDouble(d);
-    Decimal back = decimalOf(x);
-    normalise(back);
+    const double x = d.toDouble();
+    DecimalDigits back = DecimalDigits::of(x);
+    back.normalise();
     if (!std::isfinite(x) || back.digits != d.digits || back.scale != d.scale || back.negative != d.negative)
         return false;
     sqlite3_result_double(ctx, x);
@@ -449,7 +308,7 @@ bool storeAsItComes(sqlite3_context *ctx, double x, const DecimalType &t)
 // type's range or beyond what the engine can hold exactly.
 void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, const DecimalType &t)
 {
-    Decimal d;
+    DecimalDigits d;
     const char *from = "numeric";
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
@@ -457,7 +316,7 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
     case SQLITE_INTEGER:
         if (const qint64 n = sqlite3_value_int64(v); digitsOf(n) <= std::min(wholeDigitsTaken(t), 18))
             return sqlite3_result_int64(ctx, n);
-        parseDecimal(std::to_string(sqlite3_value_int64(v)), false, d);
+        DecimalDigits::parse(std::to_string(sqlite3_value_int64(v)), false, d);
         from = "int";
         break;
     case SQLITE_FLOAT: {
@@ -466,7 +325,7 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
             return;
         if (!std::isfinite(x))
             return overflow(ctx, 8115, "float", t.name, QString::number(x), column);
-        d = decimalOf(x);
+        d = DecimalDigits::of(x);
         break;
     }
     case SQLITE_TEXT: {
@@ -475,7 +334,7 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
         from = "varchar";
         if (s.empty() && money)
             return sqlite3_result_int64(ctx, 0);
-        if (!parseDecimal(s, false, d)) {
+        if (!DecimalDigits::parse(s, false, d)) {
             if (money)
                 return fail(ctx, 235,
                             QStringLiteral("No se puede convertir un valor char a money. El valor char "
@@ -497,8 +356,8 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
             : sqlite3_value_type(v) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(v))
                                                       : QString::number(sqlite3_value_double(v), 'g', 17);
     };
-    roundTo(d, t.scale);
-    const bool beyond = t.highest ? outsideRange(d, t) : wholeDigits(d) > t.precision - t.scale;
+    d.roundTo(t.scale);
+    const bool beyond = t.highest ? outsideRange(d, t) : d.wholeDigits() > t.precision - t.scale;
     if (beyond)
         return overflow(ctx, 8115, from, t.name, shown(), column);
     if (!storeExactly(ctx, d))
@@ -512,15 +371,18 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
 const DecimalType kMoney{"money", 19, 4, "-922337203685477.5808", "922337203685477.5807"};
 const DecimalType kSmallmoney{"smallmoney", 10, 4, "-214748.3648", "214748.3647"};
 
-bool outsideRange(const Decimal &d, const DecimalType &t)
+bool outsideRange(const DecimalDigits &d, const DecimalType &t)
 {
     // the two money ranges read once, not at every value
-    static const Decimal money[] = {decimalText(kMoney.lowest), decimalText(kMoney.highest)};
-    static const Decimal smallmoney[] = {decimalText(kSmallmoney.lowest), decimalText(kSmallmoney.highest)};
-    const Decimal *range = &t == &kMoney ? money : &t == &kSmallmoney ? smallmoney : nullptr;
+    static const DecimalDigits money[] = {DecimalDigits::literal(kMoney.lowest),
+                                          DecimalDigits::literal(kMoney.highest)};
+    static const DecimalDigits smallmoney[] = {DecimalDigits::literal(kSmallmoney.lowest),
+                                               DecimalDigits::literal(kSmallmoney.highest)};
+    const DecimalDigits *range = &t == &kMoney ? money : &t == &kSmallmoney ? smallmoney : nullptr;
     if (!range)
-        return compare(d, decimalText(t.highest)) > 0 || compare(d, decimalText(t.lowest)) < 0;
-    return compare(d, range[1]) > 0 || compare(d, range[0]) < 0;
+        return DecimalDigits::compare(d, DecimalDigits::literal(t.highest)) > 0
+            || DecimalDigits::compare(d, DecimalDigits::literal(t.lowest)) < 0;
+    return DecimalDigits::compare(d, range[1]) > 0 || DecimalDigits::compare(d, range[0]) < 0;
 }
 
 template <const DecimalType &T> void moneyFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -674,12 +536,12 @@ void numFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
                             .arg(textOf(v)));
         return sqlite3_result_int64(ctx, n);
     }
-    Decimal d;
-    if (!parseDecimal(s, false, d))
+    DecimalDigits d;
+    if (!DecimalDigits::parse(s, false, d))
         return fail(
             ctx, 8114,
             QStringLiteral("Error al convertir el tipo de datos varchar a numeric (valor '%1').").arg(textOf(v)));
-    sqlite3_result_double(ctx, toDouble(d));
+    sqlite3_result_double(ctx, d.toDouble());
 }
 
 // ------------------------------------------------------------------ exact sums
@@ -712,7 +574,7 @@ void addFloat(ExactSum &s, double x)
     s.sum = t;
 }
 
-void addExact(ExactSum &s, const Decimal &d)
+void addExact(ExactSum &s, const DecimalDigits &d)
 {
     if (s.inexact)
         return;
@@ -757,8 +619,8 @@ void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (type == SQLITE_INTEGER) {
         const qint64 n = sqlite3_value_int64(argv[0]);
         addFloat(*s, double(n));
-        Decimal d;
-        parseDecimal(std::to_string(n), false, d);
+        DecimalDigits d;
+        DecimalDigits::parse(std::to_string(n), false, d);
         addExact(*s, d);
         return;
     }
@@ -766,7 +628,7 @@ void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     s->anyReal = true;
     addFloat(*s, x);
     if (std::isfinite(x))
-        addExact(*s, decimalOf(x));
+        addExact(*s, DecimalDigits::of(x));
     else
         s->inexact = true;
 }
@@ -780,9 +642,9 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int type = sqlite3_value_numeric_type(argv[0]);
     const double x = sqlite3_value_double(argv[0]);
     addFloat(*s, -x);
-    Decimal d = type == SQLITE_INTEGER ? Decimal{} : decimalOf(x);
+    DecimalDigits d = type == SQLITE_INTEGER ? DecimalDigits{} : DecimalDigits::of(x);
     if (type == SQLITE_INTEGER)
-        parseDecimal(std::to_string(sqlite3_value_int64(argv[0])), false, d);
+        DecimalDigits::parse(std::to_string(sqlite3_value_int64(argv[0])), false, d);
     d.negative = !d.negative;
     addExact(*s, d);
 }
@@ -797,7 +659,7 @@ double exactValue(const ExactSum &s)
         digits.insert(digits.begin(), char('0' + int(u % 10)));
         u /= 10;
     } while (u > 0);
-    return toDouble(Decimal{s.units < 0, digits, s.scale});
+    return DecimalDigits{s.units < 0, digits, s.scale}.toDouble();
 }
 
 void sumResult(sqlite3_context *ctx, bool total, bool average)

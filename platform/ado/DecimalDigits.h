@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ado {
+
+// A decimal number as its digits, of any length: value = (negative ? -1 : 1) * digits *
+// 10^-scale. What SQL Server's conversions of amounts work on, so that rounding follows
+// the written digits, never a binary fraction.
+struct DecimalDigits {
+    bool negative = false;
+    std::string digits; // without leading zeros (may be empty: zero)
+    int scale = 0;
+
+    // [+-]digits[.digits] and, with `exponent`, e[+-]digits; false when the text is no such
+    // number.
+    static bool parse(std::string_view text, bool exponent, DecimalDigits &out);
+    // The shortest decimal form that reads back as `x` (finite).
+    static DecimalDigits of(double x);
+    // A literal's digits ("-922337203685477.5808").
+    static DecimalDigits literal(const char *text);
+    // By value: -1, 0 or 1.
+    static int compare(DecimalDigits a, DecimalDigits b);
+
+    // To `scale` decimals, half away from zero.
+    void roundTo(int newScale);
+    // Trailing zeros of the fraction dropped, and no negative zero: one form per value.
+    void normalise();
+    // Digits before the decimal point, leading zeros aside.
+    int wholeDigits() const;
+    // The nearest double.
+    double toDouble() const;
+    // Plain digits with a decimal point: "-12.5", "0.05", "0".
+    std::string text() const;
+};
+
+} // namespace ado
