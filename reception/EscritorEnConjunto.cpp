@@ -2,6 +2,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Engine.h"
+#include "platform/ado/RowArrays.h"
 #include "platform/ado/Types.h"
 
 #include <QHash>
@@ -78,6 +79,32 @@ EscritorEnConjunto::EscritorEnConjunto(ado::Connection &cnn, EscritorFilas &fila
     : EscritorGrupo(filas, soloAltas), m_cnn(cnn), m_motor(cnn.traits())
 {}
 
+EscritorEnConjunto::~EscritorEnConjunto() = default;
+
+void EscritorEnConjunto::empezarTabla(std::shared_ptr<const PlanTabla> plan)
+{
+    m_arreglos.clear();
+    EscritorGrupo::empezarTabla(std::move(plan));
+}
+
+// The array statements of one use over `columnas` of the table in hand; null where the engine
+// binds no arrays or a column's type has no array form.
+ado::RowArrays *EscritorEnConjunto::arreglos(Uso uso, const std::vector<int> &columnas)
+{
+    if (!m_motor.arrays)
+        return nullptr;
+    const QByteArray clave = char(uso) + firmaColumnas(columnas);
+    auto it = m_arreglos.find(clave);
+    if (it == m_arreglos.end()) {
+        QStringList nombres;
+        for (int c : columnas)
+            nombres << plan().local->columna(c).nombre;
+        auto a = std::make_shared<ado::RowArrays>(m_cnn, plan().local->nombre(), nombres);
+        it = m_arreglos.insert(clave, a->usable() ? a : nullptr);
+    }
+    return it->get();
+}
+
 size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
 {
     if (cierre) {
@@ -89,6 +116,19 @@ size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t de
     escribirPendientes(ops, desde, ops.size() - 1, conteo); // the rows before it go first
     conteo.contar(escribirUna(ops.back()));
     return ops.size();
+}
+
+// A row the lookup found and the update's join missed (keys the engine compares otherwise than
+// the lookup's): the replay writes the group one row at a time.
+void EscritorEnConjunto::verificarActualizadas(long filas, long afectadas) const
+{
+    if (afectadas >= 0 && afectadas < filas)
+        throw platform::RuntimeError(ado::errnum::CommandFailed,
+                                     QStringLiteral("La actualización de %1 filas de %2 cambió %3.")
+                                         .arg(filas)
+                                         .arg(plan().local->nombre())
+                                         .arg(afectadas),
+                                     QStringLiteral("ImportarTabla"));
 }
 
 // Bound values of one statement, and rows of one multi-row statement: within what the
@@ -158,11 +198,12 @@ void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t 
         valores.insert(valores.end(), op.clave.begin(), op.clave.end());
         cambios.emplace_back(std::move(columnas), std::move(valores));
     }
-    insertarLote(nuevas);
-    actualizarLote(cambios);
-    conteo.inserciones += long(nuevas.size());
+    const long insertadas = long(nuevas.size());
+    insertarLote(std::move(nuevas));
+    actualizarLote(std::move(cambios));
+    conteo.inserciones += insertadas;
     conteo.modificaciones += modificadas;
-    m_escritasTabla += long(nuevas.size());
+    m_escritasTabla += insertadas;
 }
 
 // Per row of the batch, whether the table holds its key.
@@ -182,11 +223,13 @@ std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &o
         for (const QString &sql : std::as_const(m_busquedas))
             m_filas.descartar(sql);
         m_busquedas.clear();
+        if (ado::RowArrays *a = arreglos(Uso::Busqueda, p.columnaClave))
+            a->forget();
         m_escritasAlPreparar = m_escritasTabla;
     }
     QSet<QString> halladas;
     const size_t porSentencia = std::min(kMaxClaves, filasPorSentencia(terminos));
-    for (size_t i = desde; i < hasta; i += porSentencia) {
+    for (size_t i = hallarEnArreglos(ops, desde, hasta, halladas) ? hasta : desde; i < hasta; i += porSentencia) {
         const size_t n = std::min(porSentencia, hasta - i);
         Valores valores;
         valores.reserve(n * terminos);
@@ -204,6 +247,28 @@ std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &o
     for (size_t i = desde; i < hasta; ++i)
         existe.push_back(halladas.contains(claveComparable(ops[i].clave, p.regla->claves)));
     return existe;
+}
+
+// The keys of the rows from `desde` to `hasta` that the table holds, looked up in one
+// statement of arrays; false, finding nothing, where the engine binds no arrays or a key is
+// no value its column stores as it is.
+bool EscritorEnConjunto::hallarEnArreglos(const std::vector<Operacion> &ops, size_t desde, size_t hasta,
+                                          QSet<QString> &halladas)
+{
+    ado::RowArrays *a = arreglos(Uso::Busqueda, plan().columnaClave);
+    if (!a)
+        return false;
+    a->clear();
+    for (size_t i = desde; i < hasta; ++i) {
+        if (!a->append(ops[i].clave)) {
+            a->clear();
+            return false;
+        }
+    }
+    for (const Valores &fila : a->find())
+        halladas.insert(claveComparable(fila, plan().regla->claves));
+    a->clear();
+    return true;
 }
 
 // The lookup of `filas` keys: the table's key columns of the rows that hold them.
@@ -236,8 +301,27 @@ QString EscritorEnConjunto::sentenciaBusqueda(size_t filas) const
              iguales.join(QStringLiteral(" AND ")));
 }
 
+// New rows: in arrays, one INSERT per column set, where the engine binds them and their
+// values go as they are; the others in multi-row INSERTs.
+void EscritorEnConjunto::insertarLote(std::vector<const Operacion *> filas)
+{
+    std::vector<const Operacion *> resto;
+    for (const std::vector<size_t> &grupo :
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
+        ado::RowArrays *a = arreglos(Uso::Insercion, filas[grupo.front()]->columnas);
+        for (const size_t i : grupo)
+            if (!a || !a->append(filas[i]->valores))
+                resto.push_back(filas[i]);
+        if (a && a->rows() > 0)
+            a->insert();
+        if (a)
+            a->clear();
+    }
+    insertarEnSentencias(resto);
+}
+
 // New rows, in one multi-row INSERT per column set (and size).
-void EscritorEnConjunto::insertarLote(const std::vector<const Operacion *> &filas)
+void EscritorEnConjunto::insertarEnSentencias(const std::vector<const Operacion *> &filas)
 {
     const PlanTabla &p = plan();
     for (const std::vector<size_t> &grupo :
@@ -267,10 +351,37 @@ void EscritorEnConjunto::insertarLote(const std::vector<const Operacion *> &fila
     }
 }
 
-// Changed rows (their columns, then their values followed by their key), in one UPDATE per
-// column set (and size) that joins the table to the rows' values. The table's own triggers
-// (those of its views among them) see one update per row, as from single statements.
-void EscritorEnConjunto::actualizarLote(const std::vector<std::pair<std::vector<int>, Valores>> &filas)
+// Changed rows (their columns, then their values followed by their key): in arrays, one
+// UPDATE per column set, where the engine binds them and their values go as they are; the
+// others in multi-row UPDATEs. The table's own triggers (those of its views among them) see
+// one update per row, as from single statements.
+void EscritorEnConjunto::actualizarLote(std::vector<std::pair<std::vector<int>, Valores>> filas)
+{
+    const PlanTabla &p = plan();
+    std::vector<std::pair<std::vector<int>, Valores>> resto;
+    for (const std::vector<size_t> &grupo :
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].first; })) {
+        std::vector<int> columnas = filas[grupo.front()].first;
+        columnas.insert(columnas.end(), p.columnaClave.begin(), p.columnaClave.end());
+        ado::RowArrays *a = arreglos(Uso::Actualizacion, columnas);
+        for (const size_t i : grupo)
+            if (!a || !a->append(filas[i].second))
+                resto.push_back(std::move(filas[i]));
+        if (a && a->rows() > 0) {
+            const long n = long(a->rows());
+            const long afectadas = a->update(int(p.columnaClave.size()));
+            a->clear();
+            verificarActualizadas(n, afectadas);
+        } else if (a) {
+            a->clear();
+        }
+    }
+    actualizarEnSentencias(resto);
+}
+
+// Changed rows in one multi-row UPDATE per column set (and size) that joins the table to the
+// rows' values.
+void EscritorEnConjunto::actualizarEnSentencias(const std::vector<std::pair<std::vector<int>, Valores>> &filas)
 {
     const PlanTabla &p = plan();
     const QString tabla = p.local->nombre();
@@ -308,13 +419,7 @@ void EscritorEnConjunto::actualizarLote(const std::vector<std::pair<std::vector<
                                          QStringList(qsizetype(n), fila).join(QStringLiteral(", ")),
                                          alias.join(QStringLiteral(", ")), condiciones.join(QStringLiteral(" AND "))),
                                 valores);
-            // A row the lookup found and the join missed (keys the engine compares otherwise
-            // than the lookup's): the replay writes the group one row at a time.
-            if (afectadas >= 0 && afectadas < long(n))
-                throw platform::RuntimeError(
-                    ado::errnum::CommandFailed,
-                    QStringLiteral("La actualización de %1 filas de %2 cambió %3.").arg(n).arg(tabla).arg(afectadas),
-                    QStringLiteral("ImportarTabla"));
+            verificarActualizadas(long(n), afectadas);
         }
     }
 }

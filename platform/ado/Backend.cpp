@@ -52,6 +52,14 @@ long runCount(Backend &backend, const QString &sql)
 
 } // namespace
 
+std::unique_ptr<PreparedCommand> Backend::prepareNative(const QString &)
+{
+    BackendError e;
+    e.number = errnum::NotSupported;
+    e.description = QStringLiteral("El motor no prepara sentencias en su propio dialecto.");
+    throw BackendFailure(e);
+}
+
 long Backend::insertRow(const QString &table, const QStringList &columns, const Row &values)
 {
     QStringList names, literals;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fields.h"
+#include "SqlTranslator.h"
 #include "platform/Variant.h"
 
 #include <QString>
@@ -101,6 +102,12 @@ public:
     // The kind a value of `kind` is prepared for: kinds that translate alike on the engine
     // share one prepared command, so values of either do not compile the text again.
     virtual BoundKind preparedKind(BoundKind kind) const { return kind; }
+    // Prepares a text written in the engine's own dialect, "?" markers and all, as it stands.
+    // Raises errnum::NotSupported where the engine's dialect is SQL Server's anyway.
+    virtual std::unique_ptr<PreparedCommand> prepareNative(const QString &sql);
+    // The columns of a table or view with the SQL Server type each was declared with, where
+    // the engine keeps it (PostgreSQL); empty otherwise.
+    virtual QList<CatalogColumn> declaredColumns(const QString &) { return {}; }
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

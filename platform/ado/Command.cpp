@@ -99,7 +99,8 @@ PreparedCommand &Command::prepared()
             && size_t(i) < m_translations.front().kinds.size())
             t.kinds[size_t(i)] = m_translations.front().kinds[size_t(i)];
     }
-    t.prepared = m_connection->backend()->prepare(m_text, t.kinds);
+    t.prepared = m_engineText ? m_connection->backend()->prepareNative(m_text)
+                              : m_connection->backend()->prepare(m_text, t.kinds);
     if (m_translations.size() >= kMaxTranslations)
         m_translations.pop_back();
     m_translations.insert(m_translations.begin(), std::move(t));

@@ -40,6 +40,9 @@ public:
     // Kept for callers that set it: every command is prepared once.
     bool Prepared() const { return m_preparedFlag; }
     void setPrepared(bool prepared) { m_preparedFlag = prepared; }
+    // The text is written in the engine's own dialect (the data layer's own statements):
+    // prepared as it stands, never translated.
+    void setEngineText(bool on) { m_engineText = on; }
     // Seconds; 0 waits without limit.
     int CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
@@ -62,6 +65,7 @@ private:
     Connection *m_connection = nullptr;
     QString m_text;
     bool m_preparedFlag = false;
+    bool m_engineText = false;
     int m_commandTimeout = 30;
     ado::Parameters m_parameters;
     struct Translation {

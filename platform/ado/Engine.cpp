@@ -21,7 +21,7 @@ const EngineTraits &traitsOf(Engine engine)
     // so that one batch shape serves both. Oracle takes no multi-row VALUES, and the embedded
     // engine's round trips cost next to nothing.
     static const EngineTraits sqlServer{Engine::SqlServer, true, 1000, 2000};
-    static const EngineTraits postgres{Engine::PostgreSQL, true, 1000, 2000};
+    static const EngineTraits postgres{Engine::PostgreSQL, true, 1000, 2000, true};
     static const EngineTraits sqlite{Engine::SQLite, false, 0, 999};
     static const EngineTraits oracle{Engine::Oracle, true, 0, 1000};
     switch (engine) {

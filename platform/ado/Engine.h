@@ -18,6 +18,8 @@ struct EngineTraits {
     // statement takes (0 rows: the engine takes one row per VALUES).
     int maxValuesRows = 1000;
     int maxParameters = 2000;
+    // Rows bound as one array per column (RowArrays): any number of rows to a statement.
+    bool arrays = false;
 
     // The name a table private to the session is created and used under ("#name" on SQL
     // Server, where SELECT INTO makes it; a TEMP table elsewhere).

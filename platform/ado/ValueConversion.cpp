@@ -11,33 +11,7 @@ namespace ado {
 
 namespace {
 
-struct Declared {
-    QString base;      // upper case, without the size
-    QStringList sizes; // what the parentheses hold
-};
-
-Declared parse(const QString &declared)
-{
-    Declared d;
-    const QString text = declared.trimmed().toUpper();
-    const qsizetype open = text.indexOf(u'(');
-    d.base = (open < 0 ? text : text.left(open)).trimmed().section(u' ', 0, 0);
-    if (open >= 0) {
-        const qsizetype close = text.indexOf(u')', open);
-        for (const QString &s : text.mid(open + 1, close < 0 ? -1 : close - open - 1).split(u','))
-            d.sizes << s.trimmed();
-    }
-    return d;
-}
-
 QString quoted(const QString &text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
-
-int number(const QStringList &sizes, int index, int fallback)
-{
-    bool ok = false;
-    const int n = sizes.value(index).toInt(&ok);
-    return ok ? n : fallback;
-}
 
 // A number's digits without leading or trailing zeros, and the power of ten of the first one:
 // "0.0120" and "1.2e-2" both give {"12", -2}. False when the text is no number.
@@ -89,6 +63,27 @@ bool significand(std::string_view text, std::string &digits, long &exponent)
 
 } // namespace
 
+DeclaredType DeclaredType::parse(const QString &declared)
+{
+    DeclaredType d;
+    const QString text = declared.trimmed().toUpper();
+    const qsizetype open = text.indexOf(u'(');
+    d.base = (open < 0 ? text : text.left(open)).trimmed().section(u' ', 0, 0);
+    if (open >= 0) {
+        const qsizetype close = text.indexOf(u')', open);
+        for (const QString &s : text.mid(open + 1, close < 0 ? -1 : close - open - 1).split(u','))
+            d.sizes << s.trimmed();
+    }
+    return d;
+}
+
+int DeclaredType::size(int index, int fallback) const
+{
+    bool ok = false;
+    const int n = sizes.value(index).toInt(&ok);
+    return ok ? n : fallback;
+}
+
 bool ValueConversion::exactAsDouble(QStringView number)
 {
     const std::string text = number.trimmed().toString().toStdString();
@@ -111,12 +106,12 @@ bool ValueConversion::isText(const QString &declared)
     static const QStringList names{QStringLiteral("CHAR"),     QStringLiteral("VARCHAR"), QStringLiteral("NCHAR"),
                                    QStringLiteral("NVARCHAR"), QStringLiteral("TEXT"),    QStringLiteral("NTEXT"),
                                    QStringLiteral("CHARACTER")};
-    return names.contains(parse(declared).base);
+    return names.contains(DeclaredType::parse(declared).base);
 }
 
 bool ValueConversion::needsConversion(const QString &declared, BoundKind kind, bool postgreSql)
 {
-    const Declared d = parse(declared);
+    const DeclaredType d = DeclaredType::parse(declared);
     auto is = [&](std::initializer_list<const char *> names) {
         for (const char *name : names)
             if (d.base == QLatin1String(name))
@@ -148,7 +143,7 @@ bool ValueConversion::needsConversion(const QString &declared, BoundKind kind, b
 
 QString ValueConversion::wrap(const QString &declared, const QString &column, const QString &value)
 {
-    const Declared d = parse(declared);
+    const DeclaredType d = DeclaredType::parse(declared);
     const QString col = quoted(column);
     static const QStringList simple{
         QStringLiteral("INT"),      QStringLiteral("SMALLINT"),      QStringLiteral("TINYINT"),
@@ -165,15 +160,11 @@ QString ValueConversion::wrap(const QString &declared, const QString &column, co
     if (simple.contains(base))
         return QStringLiteral("vk_%1(%2, %3)").arg(base.toLower(), value, col);
     if (base == QLatin1String("DECIMAL") || base == QLatin1String("NUMERIC"))
-        return QStringLiteral("vk_decimal(%1, %2, %3, %4)")
-            .arg(value)
-            .arg(number(d.sizes, 0, 18))
-            .arg(number(d.sizes, 1, 0))
-            .arg(col);
+        return QStringLiteral("vk_decimal(%1, %2, %3, %4)").arg(value).arg(d.size(0, 18)).arg(d.size(1, 0)).arg(col);
     const bool sizedText = base == QLatin1String("CHAR") || base == QLatin1String("VARCHAR")
         || base == QLatin1String("NCHAR") || base == QLatin1String("NVARCHAR") || base == QLatin1String("CHARACTER");
-    if (sizedText && number(d.sizes, 0, 0) > 0)
-        return QStringLiteral("vk_char(%1, %2, %3)").arg(value).arg(number(d.sizes, 0, 0)).arg(col);
+    if (sizedText && d.size(0, 0) > 0)
+        return QStringLiteral("vk_char(%1, %2, %3)").arg(value).arg(d.size(0, 0)).arg(col);
     return value;
 }
 

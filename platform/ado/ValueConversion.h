@@ -3,8 +3,19 @@
 #include "Types.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ado {
+
+// A type in SQL Server's words, "DECIMAL(18, 4)": its name upper case without the sizes
+// ("DECIMAL"), and what the parentheses hold ({"18", "4"}).
+struct DeclaredType {
+    QString base;
+    QStringList sizes;
+    static DeclaredType parse(const QString &declared);
+    // The size at `index` as a number; `fallback` when there is none ("MAX" included).
+    int size(int index, int fallback) const;
+};
 
 // What a value written to a column goes through on its way in, chosen by the column's
 // declared type in SQL Server's words ("INT", "DECIMAL(18,4)", "VARCHAR(20)"): a call of

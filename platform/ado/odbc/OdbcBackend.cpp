@@ -372,6 +372,20 @@ std::unique_ptr<PreparedCommand> OdbcBackend::prepare(const QString &sql, const 
     return std::make_unique<OdbcCommand>(*this, sql, kinds);
 }
 
+std::unique_ptr<PreparedCommand> OdbcBackend::prepareNative(const QString &sql)
+{
+    if (!isOpen())
+        failClosed();
+    return std::make_unique<OdbcCommand>(*this, sql, BoundKinds{}, OdbcCommand::AsWritten);
+}
+
+QList<CatalogColumn> OdbcBackend::declaredColumns(const QString &table)
+{
+    if (m_platform != Engine::PostgreSQL || !isOpen())
+        return {};
+    return declaredTable(table).columns;
+}
+
 void OdbcBackend::runStatement(const QString &sql, int timeoutSeconds, ResultSet &result,
                                std::vector<BackendError> &warnings)
 {

@@ -32,6 +32,8 @@ public:
     bool isOpen() const override;
     ResultSet execute(const QString &sql, int timeoutSeconds, std::vector<BackendError> &warnings) override;
     std::unique_ptr<PreparedCommand> prepare(const QString &sql, const BoundKinds &kinds) override;
+    std::unique_ptr<PreparedCommand> prepareNative(const QString &sql) override;
+    QList<CatalogColumn> declaredColumns(const QString &table) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

@@ -142,11 +142,11 @@ ParameterBuffer bufferFor(const BoundValue &bound, bool postgreSql)
 
 } // namespace
 
-OdbcCommand::OdbcCommand(OdbcBackend &backend, const QString &sql, const BoundKinds &kinds)
+OdbcCommand::OdbcCommand(OdbcBackend &backend, const QString &sql, const BoundKinds &kinds, Text text)
     : m_backend(backend), m_lifetime(backend.m_lifetime)
 {
     using Kind = TranslatedStatement::Kind;
-    if (!backend.m_translator) { // the engine reads SQL Server's dialect: markers stay as written
+    if (!backend.m_translator || text == AsWritten) { // markers stay as written
         m_count = ParameterMarkers::count(sql);
         std::vector<int> order(static_cast<size_t>(m_count));
         std::iota(order.begin(), order.end(), 0);

@@ -16,7 +16,9 @@ class OdbcHandle;
 // the markers numbered first so that each keeps its value wherever the translation moves it.
 class OdbcCommand : public PreparedCommand {
 public:
-    OdbcCommand(OdbcBackend &backend, const QString &sql, const BoundKinds &kinds);
+    // AsWritten: the text is in the engine's own dialect already.
+    enum Text { Translated, AsWritten };
+    OdbcCommand(OdbcBackend &backend, const QString &sql, const BoundKinds &kinds, Text text = Translated);
     ~OdbcCommand() override;
     OdbcCommand(const OdbcCommand &) = delete;
     OdbcCommand &operator=(const OdbcCommand &) = delete;
