@@ -1,7 +1,6 @@
 #include "Schema.h"
 
 #include "platform/TextFile.h"
-#include "platform/ado/Backend.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 
@@ -33,10 +32,10 @@ QString firstLine(const QString &batch)
     return QString();
 }
 
-// The engine's own script of that name, for the engine the connection string's provider names.
-QString engineScript(const QString &name, const QString &connectionString)
+// The engine's own script of that name.
+QString engineScript(const QString &name, ado::Engine engine)
 {
-    switch (ado::engineOfProvider(ado::ConnectionString::parse(connectionString).provider())) {
+    switch (engine) {
     case ado::Engine::SQLite:
         return loadScript(name, QStringLiteral("sqlite"));
     case ado::Engine::PostgreSQL:
@@ -58,10 +57,7 @@ QString suiteScript()
 }
 QString statisticsScript() { return loadScript(QStringLiteral("vk_estadisticas.sql")); }
 
-QString nativeScript(const QString &connectionString)
-{
-    return engineScript(QStringLiteral("native.sql"), connectionString);
-}
+QString nativeScript(ado::Engine engine) { return engineScript(QStringLiteral("native.sql"), engine); }
 
 QString articlesScript() { return loadScript(QStringLiteral("articles.sql")); }
 
@@ -69,9 +65,9 @@ QString lookupScript() { return loadScript(QStringLiteral("lookup.sql")); }
 
 QString viewsScript() { return loadScript(QStringLiteral("views.sql")); }
 
-QString articlesNativeScript(const QString &connectionString)
+QString articlesNativeScript(ado::Engine engine)
 {
-    return engineScript(QStringLiteral("articles_native.sql"), connectionString);
+    return engineScript(QStringLiteral("articles_native.sql"), engine);
 }
 
 QString postgresSetupScript() { return loadScript(QStringLiteral("00-setup.sql"), QStringLiteral("postgresql")); }
@@ -113,8 +109,8 @@ platform::Status runScript(ado::Connection &connection, const QString &script)
 platform::Status createSuiteDatabase(ado::Connection &connection)
 {
     // Each part in the suite's dialect, then the engine's own part of it (triggers, procedures).
-    const QString cnn = connection.ConnectionString();
-    const QStringList scripts{suiteScript(), nativeScript(cnn), articlesScript(), articlesNativeScript(cnn),
+    const ado::Engine engine = connection.engine();
+    const QStringList scripts{suiteScript(), nativeScript(engine), articlesScript(), articlesNativeScript(engine),
                               viewsScript(), lookupScript()};
     for (const QString &script : scripts) {
         if (script.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/ado/Engine.h"
 
 #include <QList>
 #include <QPair>
@@ -19,12 +20,12 @@ namespace schema {
 // else the copy built into the program.
 QString suiteScript();
 QString statisticsScript();
-// The engine's own part of the suite's database (writable views, the calendar procedure),
-// chosen by the connection string's provider; empty where there is none (Oracle).
-QString nativeScript(const QString &connectionString);
+// The engine's own part of the suite's database (writable views, the calendar procedure);
+// empty where there is none (Oracle).
+QString nativeScript(ado::Engine engine);
 // The article form's additions (run after both), and the engine's own part of them.
 QString articlesScript();
-QString articlesNativeScript(const QString &connectionString);
+QString articlesNativeScript(ado::Engine engine);
 // What the lookup browser alone writes (the shortage table).
 QString lookupScript();
 // The views the forms and the lookup read (synonym views, the lookup's VT_ views) and the

@@ -41,9 +41,9 @@ bool dropQuietly(ado::Connection &cnn, const QString &statement)
 
 void dropSuiteObjects(ado::Connection &connection)
 {
-    const QString cs = connection.ConnectionString();
-    const auto objects = createdObjects(viewsScript()) + createdObjects(articlesNativeScript(cs))
-        + createdObjects(articlesScript()) + createdObjects(nativeScript(cs)) + createdObjects(suiteScript())
+    const ado::Engine engine = connection.engine();
+    const auto objects = createdObjects(viewsScript()) + createdObjects(articlesNativeScript(engine))
+        + createdObjects(articlesScript()) + createdObjects(nativeScript(engine)) + createdObjects(suiteScript())
         + createdObjects(lookupScript());
     // One look at what is there instead of a failed statement per missing object: a new
     // database has none of them.

@@ -3,6 +3,7 @@
 
 #include "ArticlesDatabase.h"
 
+#include "tests/support/RunWhen.h"
 #include "tests/support/WidgetTest.h"
 
 #include "articles/ui/Anfitrion.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,15 +104,14 @@ TEST_P(ArticleWindow, AHostOpensItFromTheCommandLine)
     EXPECT_TRUE(pedido.desdeConsulta);
 
     articulo(QStringLiteral("5"), QStringLiteral("779"), QStringLiteral("Yerba"));
-    QTimer::singleShot(0, [] {
-        auto *ventana = qobject_cast<FrmArtAlta *>(QApplication::activeModalWidget());
-        ASSERT_NE(ventana, nullptr);
-        EXPECT_EQ(ventana->txtFields[Form::kCodigo]->text(), QStringLiteral("779"));
-        EXPECT_EQ(ventana->modelo().pIdLista, QStringLiteral("3"));
-        QTest::keyClick(ventana->txtFields[Form::kCodigo], Qt::Key_Return); // shows the stored article
-        QTest::keyClick(ventana->txtFields[Form::kDescripcion], Qt::Key_Escape);
+    const testsupport::WhenModal<FrmArtAlta> operador([](FrmArtAlta &ventana) {
+        EXPECT_EQ(ventana.txtFields[Form::kCodigo]->text(), QStringLiteral("779"));
+        EXPECT_EQ(ventana.modelo().pIdLista, QStringLiteral("3"));
+        QTest::keyClick(ventana.txtFields[Form::kCodigo], Qt::Key_Return); // shows the stored article
+        QTest::keyClick(ventana.txtFields[Form::kDescripcion], Qt::Key_Escape);
     });
     const articles::ui::RespuestaAlta respuesta = articles::ui::MostrarAltaArticulos(pedido);
+    EXPECT_TRUE(operador.ran());
     EXPECT_FALSE(respuesta.pAceptar);
     EXPECT_EQ(respuesta.texto(),
               QStringLiteral("pAceptar=NO\nCodArtNuevo=") + pad(QStringLiteral("5"), 25) + QLatin1Char('\n'));

@@ -1,11 +1,11 @@
 #include "core/ui/Dibujo.h"
 #include "platform/ui/widgets/EstadoVentana.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 
 #include "QtPrint.h"
+#include "tests/support/WidgetTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,7 @@ namespace {
 
 TEST(DibujarProgreso, FillsTheBarToThePercentage)
 {
-    int argc = 1;
-    char name[] = "test";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::widgetApp();
     QLabel box;
     box.resize(200, 20);
     ModGlobal::DibujarProgreso(&box, 50, 0x0000FF, QStringLiteral("Importando")); // VB red

@@ -8,9 +8,10 @@
 #include "platform/suite/Funciones.h"
 #include "platform/ui/Operator.h"
 #include "tests/db/QtPrinters.h"
+#include "tests/support/RunWhen.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WidgetTest.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -303,15 +303,7 @@ TEST_F(AccesoTest, CommandRunnerWaitsAndReportsAFailedStart)
 
 class FormTest : public AccesoTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "test_db_acceso";
-            static char *argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::widgetApp(); }
 };
 
 TEST_F(FormTest, HintsArePlaceholdersNotValues)
@@ -391,19 +383,18 @@ TEST_F(FormTest, OpenServerShowsTheDialogAndUsesItsAnswer)
 {
     const QString path = sqliteFile(QStringLiteral("dialogo.sqlite"));
     frmAcceso::instalar();
-    QTimer::singleShot(0, [path] {
-        auto *dialog = qobject_cast<frmAcceso *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->TxtUserId->text(), QStringLiteral("previo"));
-        EXPECT_EQ(dialog->CboPlataformaDB->currentIndex(), 0);
-        dialog->CboPlataformaDB->setCurrentIndex(2);
-        dialog->TxtDbName->setText(path);
-        dialog->TxtUserId->setText(QStringLiteral("ana"));
-        dialog->bcAceptar->click();
+    const testsupport::WhenModal<frmAcceso> answer([path](frmAcceso &dialog) {
+        EXPECT_EQ(dialog.TxtUserId->text(), QStringLiteral("previo"));
+        EXPECT_EQ(dialog.CboPlataformaDB->currentIndex(), 0);
+        dialog.CboPlataformaDB->setCurrentIndex(2);
+        dialog.TxtDbName->setText(path);
+        dialog.TxtUserId->setText(QStringLiteral("ana"));
+        dialog.bcAceptar->click();
     });
     DB_Dll &db = gDB();
     db.gUsuario = QStringLiteral("previo");
     db.OpenServerADODB(true, ado::adUseClient, QString(), false, false);
+    EXPECT_TRUE(answer.ran());
     EXPECT_TRUE(db.gOpenFlag);
     EXPECT_EQ(db.gServidor, QStringLiteral("!"));
     EXPECT_EQ(db.gUsuario, QStringLiteral("ana"));
@@ -421,23 +412,15 @@ TEST_F(FormTest, BusyEmbeddedDatabaseReopensTheDialogOnItsEngine)
     holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"));
     holder.Execute(QStringLiteral("INSERT INTO T_LOCKED VALUES (1)"));
     frmAcceso::instalar();
-    bool shown = false;
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<frmAcceso *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        clock.stop();
-        shown = true;
-        EXPECT_EQ(dialog->CboPlataformaDB->currentText(), QStringLiteral("SQLite"));
-        EXPECT_EQ(dialog->TxtServidor->text(), QString());
-        EXPECT_FALSE(dialog->TxtServidor->isEnabled());
-        EXPECT_EQ(dialog->TxtDbName->text(), path);
-        EXPECT_EQ(dialog->TxtUserId->text(), QStringLiteral("sa"));
+    const testsupport::WhenModal<frmAcceso> answer([&](frmAcceso &dialog) {
+        EXPECT_EQ(dialog.CboPlataformaDB->currentText(), QStringLiteral("SQLite"));
+        EXPECT_EQ(dialog.TxtServidor->text(), QString());
+        EXPECT_FALSE(dialog.TxtServidor->isEnabled());
+        EXPECT_EQ(dialog.TxtDbName->text(), path);
+        EXPECT_EQ(dialog.TxtUserId->text(), QStringLiteral("sa"));
         holder.Execute(QStringLiteral("COMMIT"));
-        QTest::mouseClick(dialog->bcAceptar, Qt::LeftButton);
+        QTest::mouseClick(dialog.bcAceptar, Qt::LeftButton);
     });
-    clock.start(10);
     DB_Dll &db = gDB();
     db.gServidor = QStringLiteral("!");
     db.gDBName = path;
@@ -445,7 +428,7 @@ TEST_F(FormTest, BusyEmbeddedDatabaseReopensTheDialogOnItsEngine)
     db.gCnn.setConnectionTimeout(1);
     m_operator->expect(QStringLiteral("ocupada"), platform::vbYes);
     db.OpenServerADODB(false, ado::adUseClient, QString(), false, true);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(answer.ran());
     EXPECT_EQ(m_operator->pending(), 0);
     EXPECT_TRUE(db.gOpenFlag);
     EXPECT_EQ(db.gServidor, QStringLiteral("!"));

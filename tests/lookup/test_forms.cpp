@@ -21,10 +21,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include "tests/core/QtPrint.h"
+#include "tests/support/RunWhen.h"
 #include "tests/support/WidgetTest.h"
 
 #include <gtest/gtest.h>
@@ -277,24 +277,15 @@ TEST_P(LookupWindows, EscapeInTheSearchBoxLeavesTheCallingBoxAsItWas)
     auto *box = new QLineEdit(QStringLiteral("  12"), &caller);
     ASSERT_NO_FATAL_FAILURE(testsupport::showActive(caller));
     box->setFocus();
-    bool seen = false;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *window = qobject_cast<Lib_FrmCons3 *>(QApplication::activeModalWidget());
-        if (!window)
-            return;
-        driver.stop();
-        seen = true;
-        expectOver(*window, caller);
-        QTest::keyClicks(window->CmbSearch[0]->lineEdit(), QStringLiteral("tu"));
-        QTest::keyClick(window->CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+    const testsupport::WhenModal<Lib_FrmCons3> escape([&](Lib_FrmCons3 &window) {
+        expectOver(window, caller);
+        QTest::keyClicks(window.CmbSearch[0]->lineEdit(), QStringLiteral("tu"));
+        QTest::keyClick(window.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
     });
-    driver.start();
     SharedLookup &consulta = gConsulta();
     consulta.CampoDevuelto = QStringLiteral("IdRubro");
     consulta.ConsultaSearch(QStringLiteral("select Descripcion, IdRubro from V_TA_RUBROS"));
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(escape.ran());
     EXPECT_TRUE(consulta.cancelled());
     EXPECT_TRUE(consulta.ValorDevuelto.isEmpty());
     if (!consulta.cancelled())
@@ -306,17 +297,10 @@ TEST_P(LookupWindows, EscapeInTheSearchBoxLeavesTheCallingBoxAsItWas)
 TEST_P(LookupWindows, SharedLookupShowsTheModalWindow)
 {
     lookup::ui::installDesktopLookup();
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&driver] {
-        auto *window = qobject_cast<Lib_FrmCons3 *>(QApplication::activeModalWidget());
-        if (!window)
-            return;
-        driver.stop();
-        QTest::keyClicks(window->CmbSearch[0]->lineEdit(), QStringLiteral("bul"));
-        QTest::keyClick(window->ListView1, Qt::Key_Return);
+    const testsupport::WhenModal<Lib_FrmCons3> choose([](Lib_FrmCons3 &window) {
+        QTest::keyClicks(window.CmbSearch[0]->lineEdit(), QStringLiteral("bul"));
+        QTest::keyClick(window.ListView1, Qt::Key_Return);
     });
-    driver.start();
     SharedLookup &consulta = gConsulta();
     consulta.CampoDevuelto = QStringLiteral("IdRubro");
     consulta.ConsultaSearch(QStringLiteral("select Descripcion, IdRubro from V_TA_RUBROS"));

@@ -3,6 +3,7 @@
 
 #include "platform/ui/widgets/QtDialogOperator.h"
 
+#include "tests/support/RunWhen.h"
 #include "tests/support/WidgetTest.h"
 
 #include <QApplication>
@@ -11,28 +12,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// Runs `accion` on the modal window once it shows.
-void alAbrirse(std::function<void(QWidget &)> accion)
-{
-    auto *reloj = new QTimer;
-    QObject::connect(reloj, &QTimer::timeout, [reloj, accion] {
-        QWidget *ventana = QApplication::activeModalWidget();
-        if (!ventana || !ventana->isVisible())
-            return;
-        reloj->stop();
-        reloj->deleteLater();
-        accion(*ventana);
-    });
-    reloj->start(10);
-}
 
 QPushButton *boton(QWidget &ventana, const QString &texto)
 {
@@ -64,9 +47,7 @@ TEST(QtDialogOperator, ALongMessageScrollsAndKeepsItsButtonsOnTheScreen)
     for (int i = 1; i <= 120; ++i)
         lineas << QStringLiteral(" Numero: %1 Fecha: 01/02/2021 08:00:00 Usuario:Eva").arg(i);
     lineas << QStringLiteral("-Desea anular los registros incompletos?");
-    bool visto = false;
-    alAbrirse([&](QWidget &ventana) {
-        visto = true;
+    const testsupport::WhenModal<> responder([&](QWidget &ventana) {
         const QRect area = ventana.screen()->availableGeometry();
         EXPECT_TRUE(area.contains(ventana.frameGeometry()));
         auto *texto = ventana.findChild<QPlainTextEdit *>();
@@ -83,17 +64,17 @@ TEST(QtDialogOperator, ALongMessageScrollsAndKeepsItsButtonsOnTheScreen)
     q.title = QStringLiteral("Atencion!");
     q.style = platform::vbYesNo | platform::vbCritical;
     EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
-    EXPECT_TRUE(visto);
+    EXPECT_TRUE(responder.ran());
 
     // Escape answers as VB does when the box is closed: No for Yes/No.
-    alAbrirse([](QWidget &ventana) { QTest::keyClick(&ventana, Qt::Key_Escape); });
+    const testsupport::WhenModal<> escapar([](QWidget &ventana) { QTest::keyClick(&ventana, Qt::Key_Escape); });
     EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
 }
 
 TEST(QtDialogOperator, AShortMessageIsAMessageBoxWithItsDefaultButton)
 {
     testsupport::widgetApp();
-    alAbrirse([](QWidget &ventana) {
+    const testsupport::WhenModal<> responder([](QWidget &ventana) {
         EXPECT_NE(qobject_cast<QMessageBox *>(&ventana), nullptr);
         QTest::keyClick(&ventana, Qt::Key_Return);
     });

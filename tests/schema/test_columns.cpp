@@ -1,6 +1,7 @@
-// The article and price tables and the views over them, as the suite's scripts make them
-// on each engine: every column of a table is in each of its views, in the table's order,
-// and every column a write through a view gives reaches the table.
+// The article, price and account tables and the views over them, as the suite's scripts make
+// them on each engine: every column of a table is in each of its views, in the table's order
+// (the accounts' lookup views leave out RECEPCION and TRANSMISION), and every column a write
+// through a view gives reaches the table.
 
 #include "tests/core/QtPrint.h"
 #include "tests/support/SuiteDatabase.h"
@@ -44,20 +45,26 @@ TEST_P(ViewColumns, EveryViewShowsEveryColumnOfItsTable)
     struct Case {
         const char *view;
         const char *table;
-        QStringList own; // the view's columns that are not the table's
+        QStringList own;     // the view's columns that are not the table's
+        bool closing = true; // RECEPCION and TRANSMISION shown
     };
     const Case cases[] = {
         {"V_MA_ARTICULOS", "MA_ARTICULOS", {}},
         {"VT_MA_ARTICULOS", "MA_ARTICULOS", {}},
         {"V_MA_PRECIOS", "MA_PRECIOS", {QStringLiteral("TIPOLISTA")}},
         {"V_MA_PRECIOSCAB", "MA_PRECIOSCAB", {QStringLiteral("NOMBRE")}},
+        {"VT_PROVEEDORES", "MA_CUENTAS", {QStringLiteral("DADA_DE_BAJA")}, false},
+        {"VT_CLIENTES", "MA_CUENTAS", {QStringLiteral("CONTACTO"), QStringLiteral("DADA_DE_BAJA")}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.view);
         QStringList shown = columns(QString::fromLatin1(c.view));
         for (const QString &own : c.own)
             EXPECT_EQ(shown.removeAll(own), 1) << own.toStdString();
-        EXPECT_EQ(shown, closedLast(columns(QString::fromLatin1(c.table))));
+        QStringList expected = closedLast(columns(QString::fromLatin1(c.table)));
+        if (!c.closing)
+            expected.removeIf([](const QString &name) { return name == u"RECEPCION" || name == u"TRANSMISION"; });
+        EXPECT_EQ(shown, expected);
     }
 }
 

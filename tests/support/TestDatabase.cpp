@@ -192,7 +192,7 @@ void recreateTable(ado::Connection &cnn, const QString &name, const QString &col
     // The suite's schema makes views of some names and views over some tables: a view of that
     // name goes too, and on PostgreSQL so do the views that read the table (SQLite lets them
     // wait for the new one; the next test makes the schema again).
-    const bool postgresql = cnn.ConnectionString().contains(QStringLiteral("Provider=PostgreSQL"), Qt::CaseInsensitive);
+    const bool postgresql = cnn.engine() == Engine::PostgreSQL;
     for (const QString &drop :
          {QStringLiteral("DROP VIEW ") + name,
           QStringLiteral("DROP TABLE ") + name + (postgresql ? QStringLiteral(" CASCADE") : QString())}) {
