@@ -7,19 +7,23 @@
 // prepared once, one transaction, each line parsed once, a SELECT by key then an INSERT or
 // an UPDATE - loads the same files into another fresh database of the same schema (the
 // same tables, views, triggers and collations), twice as well: its rows per second are the
-// ceiling. Bounds: the reception's rows per second at least 0.65 of the loader's on the
-// first pass and 0.75 on the second, and the peak memory.
+// ceiling. Bounds: the reception's rows per second at least 1.0 of the loader's on both
+// passes, and the peak memory below 200 MB (on both engines).
 //
 // PostgreSQL, when IMAESTROS_PG_CONNSTR names a database (scripts/pg-cluster.sh sets it): a
 // package of the same shape (20,000 articles by default) is received unattended into empty
-// tables and, alternating with it, loaded by a plain loader over psqlODBC - one prepared
-// INSERT per row with its values bound (SQLPrepare once per table, SQLBindParameter and
-// SQLExecute per row), statements prepared on the server, no savepoint per statement
-// (UseServerSidePrepare=1, Protocol=7.4-1), one transaction - into the same tables, and by
-// COPY FROM STDIN over libpq. Three rounds, the tables emptied before every run; the best
-// run of each side counts. Bound: the reception's rows per second at least 1.0 of the
-// loader's; the ratio to COPY is printed alone. The program's rows and the loader's are
-// compared after each round.
+// tables, then again (all updates). Alternating with it, the same rows are loaded into empty
+// tables by a plain loader over psqlODBC - one prepared INSERT per row with its values bound
+// (SQLPrepare once per table, SQLBindParameter and SQLExecute per row), statements prepared
+// on the server, no savepoint per statement (UseServerSidePrepare=1, Protocol=7.4-1), one
+// transaction - and by COPY FROM STDIN over libpq (the prices through V_MA_PRECIOS, as the
+// program writes them); then, over what COPY left, a second pass by a merge over libpq:
+// each table's rows COPYed into a temporary table, then one set-wise UPDATE and one INSERT of
+// the rows not there (the prices through the view), in one transaction. Three rounds, the
+// tables emptied before every first pass; the best run of each side counts. Bounds: the
+// first reception at least 0.5 of COPY's rows per second and 1.0 of the loader's, the second
+// at least 0.5 of the merge's. The program's rows are compared with the loader's after the
+// first pass and with the merge's after the second.
 //
 //     reception_bench [--check] [--rounds N] [--pg-articles N] [articles] [prices per article]
 //
@@ -55,6 +59,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -65,11 +70,15 @@
 #include <sql.h>
 #include <sqlext.h>
 #endif
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <optional>
@@ -78,10 +87,12 @@
 
 namespace {
 
-constexpr double kBoundFirst = 0.65;  // first reception (inserts) against the loader
-constexpr double kBoundSecond = 0.75; // second reception (updates) against the loader
+constexpr double kBoundFirst = 1.0;  // first reception (inserts) against the loader
+constexpr double kBoundSecond = 1.0; // second reception (updates) against the loader
 constexpr double kBoundMegabytes = 200.0;
-constexpr double kBoundPg = 1.0; // PostgreSQL: the reception against the ODBC loader
+constexpr double kBoundPg = 1.0;      // PostgreSQL: the first reception against the ODBC loader
+constexpr double kBoundPgCopy = 0.5;  // ... against COPY
+constexpr double kBoundPgMerge = 0.5; // the second reception against the merge
 
 // A result that is wrong, not slow.
 struct WrongResult : std::runtime_error {
@@ -114,6 +125,52 @@ Figure receive(const QString &connectionString)
     if (r.fin != recepcion::FinRecepcion::Completa || r.rechazados != 0)
         throw WrongResult("the reception did not end clean");
     return Figure{r.leidos, seconds};
+}
+
+// The peak memory of the program itself, in megabytes: the real binary run unattended with
+// the command line's `items`, twice (into the empty tables, then again), in `home` (its
+// RECIBIR holds the package). The benchmark's own figures and comparisons keep whole tables
+// in memory: its own peak says nothing of the program's.
+double programPeakMegabytes(const QString &items, const QString &home)
+{
+    double peak = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QByteArray bin = IMAESTROS_BIN, arg = items.toUtf8() + ";@ParametroAdicional=AUTO";
+        const QByteArray homeVar = "IMAESTROS_HOME=" + home.toUtf8(), rootVar = "IMAESTROS_ROOT=" + home.toUtf8();
+        QList<QByteArray> env = {homeVar, rootVar, "QT_QPA_PLATFORM=offscreen"};
+        for (const QString &pair : QProcess::systemEnvironment())
+            if (!pair.startsWith(QLatin1String("IMAESTROS_")) && !pair.startsWith(QLatin1String("QT_QPA_")))
+                env << pair.toLocal8Bit();
+        std::vector<char *> envp;
+        for (QByteArray &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(bin.constData()), const_cast<char *>(arg.constData()), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, bin.constData(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + bin.toStdString());
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw WrongResult("the unattended program did not end clean (status " + std::to_string(WEXITSTATUS(status))
+                              + ")");
+        peak = std::max(peak, double(usage.ru_maxrss) / 1024.0);
+    }
+    return peak;
+}
+
+bool reportMemory(const char *what, double megabytes, const Options &o)
+{
+    std::printf("%s peak memory %.1f MB (bound %.0f MB) %s\n", what, megabytes, kBoundMegabytes,
+                bench::verdict(megabytes < kBoundMegabytes, o.check));
+    return megabytes < kBoundMegabytes;
 }
 
 // ---------------------------------------------------------------- the plain loader
@@ -285,7 +342,7 @@ bool report(const char *what, const Figure &reception, const Figure &ceiling, co
             const Options &o)
 {
     const double ratio = reception.perSecond() / ceiling.perSecond();
-    std::printf("%-30s reception %9.0f rows/s   %s %9.0f rows/s   ratio %.2f (bound %.2f) %s\n", what,
+    std::printf("%-30s reception %9.0f rows/s   %-17s %9.0f rows/s   ratio %.2f (bound %.2f) %s\n", what,
                 reception.perSecond(), peer, ceiling.perSecond(), ratio, bound,
                 bench::verdict(ratio >= bound, o.check));
     return ratio >= bound;
@@ -606,17 +663,63 @@ void copyLoad(Pg &pg, const std::vector<PgTable> &tables)
     pg.exec(QStringLiteral("COMMIT"));
 }
 
+// The key columns of a table of the package.
+QStringList keyColumns(const QString &table)
+{
+    QStringList keys;
+    for (const recepcion::TerminoClave &k : recepcion::reglaTabla(table)->claves)
+        keys << k.columna;
+    return keys;
+}
+
+// The second pass's peer: each table's rows COPYed into a temporary table, the withdrawn
+// prices deleted, then one UPDATE of the rows there and one INSERT of the others, the prices
+// through the view as the program writes them; one transaction.
+void mergeLoad(Pg &pg, const std::vector<PgTable> &tables)
+{
+    pg.exec(QStringLiteral("BEGIN"));
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const PgTable &t = tables[i];
+        const QString target = copyTarget(pg, t.name);
+        const QString temp = QStringLiteral("vk_merge_%1").arg(i);
+        const QStringList columns = t.columns + QStringList{QStringLiteral("RECEPCION")};
+        const QString list = columns.join(QStringLiteral(", "));
+        pg.exec(QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 WHERE false")
+                    .arg(temp, list, target));
+        for (const auto &[lista, articulo] : t.deletions)
+            pg.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V' AND IDLISTA = '%1' AND "
+                                   "IDARTICULO = '%2'")
+                        .arg(QString(lista).replace(QLatin1Char('\''), QStringLiteral("''")),
+                             QString(articulo).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        pg.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(temp, list),
+                  [data = copyData(t), sent = false](QByteArray &chunk) mutable {
+                      chunk = data;
+                      return !std::exchange(sent, true);
+                  });
+        pg.exec(QStringLiteral("ANALYZE ") + temp);
+        const QStringList keys = keyColumns(t.name);
+        QStringList sets, match;
+        for (const QString &c : columns)
+            if (!keys.contains(c, Qt::CaseInsensitive))
+                sets << QStringLiteral("%1 = s.%1").arg(c);
+        for (const QString &k : keys)
+            match << QStringLiteral("x.%1 = s.%1").arg(k);
+        const QString on = match.join(QStringLiteral(" AND "));
+        pg.exec(QStringLiteral("UPDATE %1 x SET %2 FROM %3 s WHERE %4")
+                    .arg(target, sets.join(QStringLiteral(", ")), temp, on));
+        pg.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 s WHERE NOT EXISTS (SELECT 1 FROM %1 x WHERE %4)")
+                    .arg(target, list, temp, on));
+    }
+    pg.exec(QStringLiteral("COMMIT"));
+}
+
 // The four tables as stored, in key order.
 std::vector<QStringList> stored(Pg &pg)
 {
     std::vector<QStringList> out;
-    for (const QString &table : kTables) {
-        QStringList keys;
-        for (const recepcion::TerminoClave &k : recepcion::reglaTabla(table)->claves)
-            keys << k.columna;
-        out.push_back(
-            pg.rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, keys.join(QStringLiteral(", ")))));
-    }
+    for (const QString &table : kTables)
+        out.push_back(pg.rows(
+            QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, keyColumns(table).join(QStringLiteral(", ")))));
     return out;
 }
 
@@ -661,57 +764,76 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
 
     freshSchema(pgConnection);
     std::vector<PgTable> tables;
-    {
+    long rows = 0;
+    const auto readPeersRows = [&] { // after the first receptions, so that their memory is the program's alone
         Pg pg(pgConnection);
         tables = readPackage(pg, files);
-    }
-    long rows = 0;
-    for (const PgTable &t : tables)
-        rows += t.lines;
-    std::printf("PostgreSQL: %d articles x %d prices (%ld rows of the four tables), %d round(s)\n", articles, o.prices,
-                rows, o.rounds);
-    Figure best{rows, 0}, bestLoader{rows, 0}, bestCopy{rows, 0};
+        for (const PgTable &t : tables)
+            rows += t.lines;
+    };
+    std::printf("PostgreSQL: %d articles x %d prices, %d round(s)\n", articles, o.prices, o.rounds);
+    freshSchema(pgConnection);
+    const ado::ConnectionString cs = ado::ConnectionString::parse(pgConnection);
+    const QString items = QStringLiteral("@Server=%%1:%2;@DbName=%3;@Usuario=%4;@Password=%5")
+                              .arg(cs.value(QStringLiteral("Server")), cs.value(QStringLiteral("Port")),
+                                   cs.value(QStringLiteral("Database")), cs.value(QStringLiteral("UId")),
+                                   cs.value(QStringLiteral("Pwd")));
+    bool met = reportMemory("PostgreSQL: the program's", programPeakMegabytes(items, home), o);
+    Figure first{rows, 0}, second{rows, 0}, loader{rows, 0}, copy{rows, 0}, merge{rows, 0};
     const auto keep = [](Figure &b, double seconds) {
         if (b.seconds == 0 || seconds < b.seconds)
             b.seconds = seconds;
     };
+    const auto timed = [&](const std::function<void(Pg &)> &load) {
+        Pg pg(pgConnection);
+        QElapsedTimer clock;
+        clock.start();
+        load(pg);
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    const auto storedRows = [&] {
+        Pg pg(pgConnection);
+        return stored(pg);
+    };
     for (int round = 1; round <= o.rounds; ++round) {
         freshSchema(pgConnection);
-        const Figure received = receive(pgConnection);
-        std::vector<QStringList> program;
-        {
-            Pg pg(pgConnection);
-            program = stored(pg);
+        const double inserts = receive(pgConnection).seconds;
+        const std::vector<QStringList> afterFirst = storedRows();
+        const double updates = receive(pgConnection).seconds;
+        const std::vector<QStringList> afterSecond = storedRows();
+        if (tables.empty()) {
+            readPeersRows();
+            for (Figure *f : {&first, &second, &loader, &copy, &merge})
+                f->rows = rows;
+            std::printf("  (%ld rows of the four tables)\n", rows);
         }
+
         freshSchema(pgConnection);
         QElapsedTimer clock;
         {
-            OdbcLoader loader(pgConnection);
+            OdbcLoader odbc(pgConnection);
             clock.start();
-            loader.load(tables);
+            odbc.load(tables);
         }
         const double loaderSeconds = double(clock.nsecsElapsed()) / 1e9;
-        {
-            Pg pg(pgConnection);
-            compare(program, stored(pg));
-        }
+        compare(afterFirst, storedRows());
+
         freshSchema(pgConnection);
-        double copySeconds = 0;
-        {
-            Pg pg(pgConnection);
-            clock.start();
-            copyLoad(pg, tables);
-            copySeconds = double(clock.nsecsElapsed()) / 1e9;
-        }
-        std::printf("  round %d: reception %.2f s, ODBC loader %.2f s, COPY %.2f s; stored rows equal\n", round,
-                    received.seconds, loaderSeconds, copySeconds);
-        keep(best, received.seconds);
-        keep(bestLoader, loaderSeconds);
-        keep(bestCopy, copySeconds);
+        const double copySeconds = timed([&](Pg &pg) { copyLoad(pg, tables); });
+        const double mergeSeconds = timed([&](Pg &pg) { mergeLoad(pg, tables); });
+        compare(afterSecond, storedRows());
+        std::printf("  round %d: reception %.2f s then %.2f s; ODBC loader %.2f s, COPY %.2f s, merge %.2f s; "
+                    "stored rows equal\n",
+                    round, inserts, updates, loaderSeconds, copySeconds, mergeSeconds);
+        keep(first, inserts);
+        keep(second, updates);
+        keep(loader, loaderSeconds);
+        keep(copy, copySeconds);
+        keep(merge, mergeSeconds);
     }
-    const bool met = report("PostgreSQL reception (inserts)", best, bestLoader, "psqlODBC loader", kBoundPg, o);
-    std::printf("%-30s reception %9.0f rows/s   COPY            %9.0f rows/s   ratio %.2f (no bound)\n", "",
-                best.perSecond(), bestCopy.perSecond(), best.perSecond() / bestCopy.perSecond());
+    met = report("PostgreSQL first (inserts)", first, loader, "psqlODBC loader", kBoundPg, o) && met;
+    met = report("", first, copy, "COPY", kBoundPgCopy, o) && met;
+    met = report("PostgreSQL second (updates)", second, merge, "COPY + merge", kBoundPgMerge, o) && met;
     return met;
 }
 
@@ -762,10 +884,13 @@ int main(int argc, char *argv[])
         bool met = report("first reception (inserts)", firstRows, plainFirst, "libsqlite3 loader", kBoundFirst, o);
         met =
             report("second reception (updates)", secondRows, plainSecond, "libsqlite3 loader", kBoundSecond, o) && met;
-        const double peak = bench::peakMegabytes();
-        std::printf("peak memory %.1f MB (bound %.0f MB) %s\n", peak, kBoundMegabytes,
-                    bench::verdict(peak < kBoundMegabytes, o.check));
-        met = met && peak < kBoundMegabytes;
+        const QString own = QDir(home.path()).filePath(QStringLiteral("programa.db"));
+        bench::createSuiteDatabase(sqlite.arg(own));
+        met = reportMemory("SQLite: the program's",
+                           programPeakMegabytes(QStringLiteral("@Server=!;@Usuario=operador;@Password=;@DbName=") + own,
+                                                home.path()),
+                           o)
+            && met;
 
         const QString pg = qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed();
         if (pg.isEmpty()) {
