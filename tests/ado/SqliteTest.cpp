@@ -176,6 +176,10 @@ TEST(VkTextCollation, IgnoresCaseAndTrailingBlanks)
     EXPECT_LT(cmp("abc", "abd"), 0);
     EXPECT_LT(cmp("ab", "abc"), 0);
     EXPECT_GT(cmp("B", "a"), 0);
+    // a difference inside a character after an equal beginning
+    EXPECT_EQ(cmp("   1001 añb", "   1001 AÑB"), 0);
+    EXPECT_LT(cmp("   1001 è", "   1001 é"), 0);
+    EXPECT_GT(cmp("   1002", "   1001"), 0);
 }
 
 // A number bound to an amount or a decimal is stored as its shortest digits read as text would
@@ -354,6 +358,31 @@ TEST(SqliteBackend, DateCollationComparesByValue)
     // any two forms, not only the stored one
     EXPECT_EQ(text(*cnn, QStringLiteral("SELECT '01/02/2021' COLLATE VKDATE > '31/12/20 23:59'")), QStringLiteral("1"));
     EXPECT_EQ(text(*cnn, QStringLiteral("SELECT '2021-02-01' COLLATE VKDATE = '01/02/21'")), QStringLiteral("1"));
+}
+
+// A write through a view is made by its INSTEAD OF triggers: the rows they change count, as
+// SQL Server counts a write through a view, and a write that matches nothing counts none.
+TEST(SqliteBackend, WritesThroughAViewCountTheRowsItsTriggersChange)
+{
+    auto cnn = openSqlite();
+    cnn->Execute(QStringLiteral("CREATE TABLE t (k VARCHAR(4) PRIMARY KEY, v INT)"));
+    cnn->Execute(QStringLiteral("CREATE VIEW vt AS SELECT k, v FROM t"));
+    cnn->Execute(QStringLiteral("CREATE TRIGGER vt_i INSTEAD OF INSERT ON vt BEGIN "
+                                "INSERT INTO t (k, v) VALUES (NEW.k, NEW.v); END"));
+    cnn->Execute(QStringLiteral("CREATE TRIGGER vt_u INSTEAD OF UPDATE ON vt BEGIN "
+                                "UPDATE t SET v = NEW.v WHERE k = OLD.k; END"));
+    long affected = -1;
+    cnn->Execute(QStringLiteral("INSERT INTO vt (k, v) VALUES ('a', 1)"), &affected);
+    EXPECT_EQ(affected, 1);
+    cnn->Execute(QStringLiteral("INSERT INTO vt (k, v) VALUES ('b', 2)"), &affected);
+    cnn->Execute(QStringLiteral("UPDATE vt SET v = 5 WHERE k = 'A'"), &affected);
+    EXPECT_EQ(affected, 1);
+    cnn->Execute(QStringLiteral("UPDATE vt SET v = 6"), &affected);
+    EXPECT_EQ(affected, 2);
+    cnn->Execute(QStringLiteral("UPDATE vt SET v = 7 WHERE k = 'zz'"), &affected);
+    EXPECT_EQ(affected, 0);
+    cnn->Execute(QStringLiteral("UPDATE t SET v = 8 WHERE k = 'a'"), &affected);
+    EXPECT_EQ(affected, 1);
 }
 
 TEST(SqliteBackend, CachedStatementsSeeSchemaChanges)

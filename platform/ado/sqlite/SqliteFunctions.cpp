@@ -260,6 +260,13 @@ int SqliteFunctions::compareText(const char *a, int na, const char *b, int nb)
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     const unsigned char *ea = pa + trimmedLength(a, na);
     const unsigned char *eb = pb + trimmedLength(b, nb);
+    // Keys share long equal beginnings ("   1001", "   1002"): those bytes need no folding.
+    // A difference inside a character is compared from that character's first byte.
+    const unsigned char *start = pa;
+    while (pa < ea && pb < eb && *pa == *pb)
+        ++pa, ++pb;
+    while (pa < ea && pb < eb && pa > start && (*pa & 0xC0) == 0x80)
+        --pa, --pb;
     while (pa < ea && pb < eb) {
         unsigned ca, cb;
         if (*pa < 0x80 && *pb < 0x80) {
