@@ -65,10 +65,7 @@ QString lookupScript() { return loadScript(QStringLiteral("lookup.sql")); }
 
 QString viewsScript() { return loadScript(QStringLiteral("views.sql")); }
 
-QString articlesNativeScript(ado::Engine engine)
-{
-    return engineScript(QStringLiteral("articles_native.sql"), engine);
-}
+QString articlesNativeScript(ado::Engine engine) { return engineScript(QStringLiteral("articles_native.sql"), engine); }
 
 QString postgresSetupScript() { return loadScript(QStringLiteral("00-setup.sql"), QStringLiteral("postgresql")); }
 

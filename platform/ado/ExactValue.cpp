@@ -67,10 +67,9 @@ bool digitsOf(const platform::Variant &value, DecimalDigits &d, bool blankIsZero
 // SQL Server's money and smallmoney, four decimals.
 const DecimalDigits &moneyBound(bool small, bool highest)
 {
-    static const DecimalDigits bounds[] = {DecimalDigits::literal("-922337203685477.5808"),
-                                           DecimalDigits::literal("922337203685477.5807"),
-                                           DecimalDigits::literal("-214748.3648"),
-                                           DecimalDigits::literal("214748.3647")};
+    static const DecimalDigits bounds[] = {
+        DecimalDigits::literal("-922337203685477.5808"), DecimalDigits::literal("922337203685477.5807"),
+        DecimalDigits::literal("-214748.3648"), DecimalDigits::literal("214748.3647")};
     return bounds[(small ? 2 : 0) + (highest ? 1 : 0)];
 }
 
@@ -271,8 +270,8 @@ bool ExactValue::date(const platform::Variant &value, Stored &out) const
     default:
         break;
     }
-    const DateText::Parts p{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second(),
-                            time.msec(), true};
+    const DateText::Parts p{day.year(),    day.month(),   day.day(),   time.hour(),
+                            time.minute(), time.second(), time.msec(), true};
     out.length = DateText::writeNormalised(p, out.chars);
     return true;
 }

@@ -162,7 +162,7 @@ QString RowArrays::unnest(int keys) const
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const bool key = int(m_columns.size() - c) <= keys;
         const QString element = key && m_columns[c].exact.form() == ExactValue::Form::Text ? QStringLiteral("bpchar")
-                                                                                             : m_columns[c].element;
+                                                                                           : m_columns[c].element;
         arrays << QStringLiteral("CAST(? AS %1[])").arg(element);
     }
     return QStringLiteral("unnest(%1)").arg(arrays.join(QStringLiteral(", ")));
@@ -173,9 +173,9 @@ long RowArrays::insert()
     QStringList names;
     for (const Column &c : m_columns)
         names << c.name;
-    Command &cmd =
-        command(m_insert, QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM %3")
-                              .arg(m_table, names.join(QStringLiteral(", ")), unnest(0)));
+    Command &cmd = command(m_insert,
+                           QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM %3")
+                               .arg(m_table, names.join(QStringLiteral(", ")), unnest(0)));
     long affected = -1;
     run(cmd, &affected);
     return affected;
@@ -195,9 +195,10 @@ long RowArrays::update(int keys)
         else
             where << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[size_t(c)].name).arg(c);
     }
-    Command &cmd = command(m_update, QStringLiteral("UPDATE %1 SET %2 FROM %3 AS vka (%4) WHERE %5")
-                                         .arg(m_table, sets.join(QStringLiteral(", ")), unnest(keys),
-                                              aliases.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    Command &cmd = command(m_update,
+                           QStringLiteral("UPDATE %1 SET %2 FROM %3 AS vka (%4) WHERE %5")
+                               .arg(m_table, sets.join(QStringLiteral(", ")), unnest(keys),
+                                    aliases.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     long affected = -1;
     run(cmd, &affected);
     return affected;
@@ -211,9 +212,10 @@ std::vector<Row> RowArrays::find()
         aliases << QStringLiteral("v%1").arg(c);
         on << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[c].name).arg(c);
     }
-    Command &cmd = command(m_find, QStringLiteral("SELECT %1 FROM %2 INNER JOIN %3 AS vka (%4) ON %5")
-                                       .arg(names.join(QStringLiteral(", ")), m_table, unnest(int(m_columns.size())),
-                                            aliases.join(QStringLiteral(", ")), on.join(QStringLiteral(" AND "))));
+    Command &cmd = command(m_find,
+                           QStringLiteral("SELECT %1 FROM %2 INNER JOIN %3 AS vka (%4) ON %5")
+                               .arg(names.join(QStringLiteral(", ")), m_table, unnest(int(m_columns.size())),
+                                    aliases.join(QStringLiteral(", ")), on.join(QStringLiteral(" AND "))));
     std::vector<Row> found;
     const std::shared_ptr<Recordset> rs = run(cmd, nullptr);
     if (!rs || rs->State() != adStateOpen)

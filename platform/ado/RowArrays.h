@@ -61,7 +61,7 @@ private:
     Connection &m_cnn;
     QString m_table;
     std::vector<Column> m_columns;
-    std::vector<QString> m_arrays; // per column: "{e1,e2,..." (closed when bound)
+    std::vector<QString> m_arrays;   // per column: "{e1,e2,..." (closed when bound)
     std::vector<qsizetype> m_before; // their sizes before the row being appended
     size_t m_rows = 0;
     bool m_usable = false;

@@ -3,11 +3,11 @@
 // exactly the value the conversion would have stored, and a value the conversion refuses is
 // never stored. Keys compare as the table's columns do (case and trailing blanks aside).
 
+#include "platform/ado/RowArrays.h"
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Parameter.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ado/RowArrays.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -146,9 +146,9 @@ TEST_P(RowArraysTest, ManyRowsGoInOneStatementWithNullsAndAwkwardText)
 {
     recreateTable(QStringLiteral("T_ARR"), QStringLiteral("ID INT PRIMARY KEY, C VARCHAR(20), M MONEY"));
     RowArrays arrays(cnn(), QStringLiteral("T_ARR"), {QStringLiteral("ID"), QStringLiteral("C"), QStringLiteral("M")});
-    const QStringList texts = {QStringLiteral("a,b"), QStringLiteral("{x}"), QStringLiteral("\"q\""),
-                               QStringLiteral("back\\slash"), QStringLiteral("NULL"), QString(),
-                               QStringLiteral("  lead"), QStringLiteral("l'apóstrofo")};
+    const QStringList texts = {QStringLiteral("a,b"),         QStringLiteral("{x}"),        QStringLiteral("\"q\""),
+                               QStringLiteral("back\\slash"), QStringLiteral("NULL"),       QString(),
+                               QStringLiteral("  lead"),      QStringLiteral("l'apóstrofo")};
     for (int i = 0; i < 3000; ++i) {
         const Variant text = i % 9 == 8 ? Variant::null() : Variant(texts[i % 8]);
         ASSERT_TRUE(arrays.append({Variant(i), text, i % 5 ? Variant(i + 0.25) : Variant::null()}));
@@ -174,8 +174,9 @@ TEST_P(RowArraysTest, ManyRowsGoInOneStatementWithNullsAndAwkwardText)
 
 TEST_P(RowArraysTest, KeysCompareWithoutRegardToCaseOrTrailingBlanks)
 {
-    recreateTable(QStringLiteral("T_KEY"), QStringLiteral("A VARCHAR(4) NOT NULL, B VARCHAR(25) NOT NULL, V INT, "
-                                                          "PRIMARY KEY (A, B)"));
+    recreateTable(QStringLiteral("T_KEY"),
+                  QStringLiteral("A VARCHAR(4) NOT NULL, B VARCHAR(25) NOT NULL, V INT, "
+                                 "PRIMARY KEY (A, B)"));
     cnn().Execute(QStringLiteral("INSERT INTO T_KEY VALUES ('   1', 'x', 1)"));
     cnn().Execute(QStringLiteral("INSERT INTO T_KEY VALUES ('ab', 'Y  ', 2)"));
     cnn().Execute(QStringLiteral("INSERT INTO T_KEY VALUES ('z', 'z', 3)"));

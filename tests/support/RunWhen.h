@@ -23,8 +23,7 @@ private:
 
 // Answers the modal window of type `Window` once it shows: the dialog that the code under test
 // opens and waits on, answered as the operator would. ran() tells whether it showed.
-template <class Window = QWidget>
-class WhenModal {
+template <class Window = QWidget> class WhenModal {
 public:
     explicit WhenModal(std::function<void(Window &)> answer)
         : m_run([] { return shown() != nullptr; }, [answer = std::move(answer)] { answer(*shown()); })
