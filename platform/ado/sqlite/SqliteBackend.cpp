@@ -271,6 +271,10 @@ void SqliteBackend::open(const ConnectionString &cs, const QString &, const QStr
     if (!memory && !create && !QFileInfo(path).isFile())
         throw BackendFailure(SqliteErrorMap::openFailure(path, QStringLiteral("el archivo no existe")));
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    // The engine's memory statistics take a process-wide lock at every allocation; nothing
+    // reads them. Set before the engine starts (later it is refused, harmlessly).
+    static const bool noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(noStatistics);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -543,6 +547,7 @@ void SqliteBackend::runPrepared(PreparedStatement &ps, ResultSet &result, long &
     if (sqlite3_column_count(ps.stmt) > 0) {
         fetchRows(ps, result);
     } else {
+        const sqlite3_int64 before = ps.changesRows ? sqlite3_total_changes64(m_db) : 0;
         const int rc = sqlite3_step(ps.stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             sqlite3_reset(ps.stmt);
@@ -550,8 +555,14 @@ void SqliteBackend::runPrepared(PreparedStatement &ps, ResultSet &result, long &
             fail(QByteArray(sqlite3_sql(ps.stmt)));
         }
         sqlite3_reset(ps.stmt);
-        if (ps.changesRows)
-            affected = std::max(affected, 0L) + long(sqlite3_changes(m_db));
+        // A write through a view is done by its INSTEAD OF triggers, which the engine's own
+        // count leaves out: the rows they changed count, as SQL Server reports them. (A row
+        // trigger fires only for rows the statement itself changed, so when it changed none,
+        // every change came from INSTEAD OF triggers.)
+        if (ps.changesRows) {
+            const long direct = long(sqlite3_changes(m_db));
+            affected = std::max(affected, 0L) + (direct > 0 ? direct : long(sqlite3_total_changes64(m_db) - before));
+        }
     }
     afterStatement(ps);
 }
