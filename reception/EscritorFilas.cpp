@@ -74,10 +74,7 @@ std::shared_ptr<ado::Recordset> EscritorFilas::ejecutaComando(const QString &sen
         m_recientes[m_proximoReciente] = Reciente{sentencia, comando};
         m_proximoReciente = (m_proximoReciente + 1) % std::size(m_recientes);
     }
-    ado::Parameters &parametros = comando->Parameters();
-    for (size_t i = 0; i < valores.size() && int(i) < parametros.Count(); ++i)
-        parametros.Item(int(i)).setValue(valores[i]);
-    return comando->Execute(afectadas);
+    return comando->Execute(valores, afectadas);
 }
 
 std::unique_ptr<ado::Command> EscritorFilas::nuevoComando(const QString &sentencia, const Valores &valores)

@@ -57,11 +57,17 @@ private:
 };
 
 // A value bound to a "?" marker of a prepared command, with the parameter's declared type
-// (engines that type their markers use it for a Null).
+// (engines that type their markers use it for a Null). The value stays the caller's: it is
+// read where it is, for as long as the command runs.
 struct BoundValue {
-    platform::Variant value;
+    const platform::Variant *value = nullptr; // none: Empty
     DataType type = adVarWChar;
     long size = 0;
+    const platform::Variant &get() const
+    {
+        static const platform::Variant empty;
+        return value ? *value : empty;
+    }
 };
 using BoundValues = std::vector<BoundValue>;
 using BoundKinds = std::vector<BoundKind>; // per marker, in marker order

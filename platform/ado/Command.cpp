@@ -69,13 +69,16 @@ std::shared_ptr<Parameter> Command::CreateParameter(const QString &name, DataTyp
 
 // The translation for the parameters' current values: one made for the same kinds (a Null
 // fits any), or a new one for them, which also keeps the kinds the last one knew for Nulls.
-PreparedCommand &Command::prepared()
+PreparedCommand &Command::prepared(const std::vector<platform::Variant> *values)
 {
     if (!m_translations.empty() && !m_translations.front().prepared->valid())
         m_translations.clear(); // the connection closed: every translation went with it
     const int n = m_parameters.Count();
     const Backend &backend = *m_connection->backend();
-    auto kindAt = [&](int i) { return backend.preparedKind(kindOf(m_parameters.Item(i).Value())); };
+    auto valueAt = [&](int i) -> const platform::Variant & {
+        return values ? (*values)[size_t(i)] : m_parameters.Item(i).Value();
+    };
+    auto kindAt = [&](int i) { return backend.preparedKind(kindOf(valueAt(i))); };
     auto fits = [&](const Translation &t) {
         for (int i = 0; i < n; ++i) {
             const BoundKind k = kindAt(i);
@@ -120,7 +123,14 @@ std::shared_ptr<Recordset> Command::recordset(ResultSet result)
     return rs;
 }
 
-std::shared_ptr<Recordset> Command::Execute(long *recordsAffected)
+std::shared_ptr<Recordset> Command::Execute(long *recordsAffected) { return run(nullptr, recordsAffected); }
+
+std::shared_ptr<Recordset> Command::Execute(const std::vector<platform::Variant> &values, long *recordsAffected)
+{
+    return run(&values, recordsAffected);
+}
+
+std::shared_ptr<Recordset> Command::run(const std::vector<platform::Variant> *values, long *recordsAffected)
 {
     const QString closed =
         QStringLiteral("No se puede usar la conexión para Execute: está cerrada o no es válida en este contexto.");
@@ -129,7 +139,12 @@ std::shared_ptr<Recordset> Command::Execute(long *recordsAffected)
     return guardedCall(m_connection->errors(), kSource, [&] {
         if (m_connection->State() != adStateOpen)
             raise(errnum::ConnectionClosed, closed);
-        PreparedCommand &command = prepared();
+        if (values && int(values->size()) != m_parameters.Count())
+            raise(errnum::ParameterMissing,
+                  QStringLiteral("El comando tiene %1 parámetros y recibió %2 valores.")
+                      .arg(m_parameters.Count())
+                      .arg(values->size()));
+        PreparedCommand &command = prepared(values);
         if (m_parameters.Count() != command.parameterCount())
             raise(errnum::ParameterMissing,
                   QStringLiteral("El comando tiene %1 marcadores \"?\" y %2 parámetros.")
@@ -143,7 +158,7 @@ std::shared_ptr<Recordset> Command::Execute(long *recordsAffected)
                       QStringLiteral("El parámetro %1 (%2) no es de entrada: solo se admiten parámetros de entrada.")
                           .arg(i + 1)
                           .arg(p.Name()));
-            m_values[size_t(i)] = BoundValue{p.Value(), p.Type(), p.Size()};
+            m_values[size_t(i)] = BoundValue{values ? &(*values)[size_t(i)] : &p.Value(), p.Type(), p.Size()};
         }
         std::vector<BackendError> warnings;
         ResultSet result = command.execute(m_values, m_commandTimeout, warnings);

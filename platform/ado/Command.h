@@ -57,9 +57,14 @@ public:
     // Raises errnum::ConnectionClosed without an open connection and errnum::ParameterMissing
     // when the parameters do not match the markers.
     std::shared_ptr<Recordset> Execute(long *recordsAffected = nullptr);
+    // Runs the command with `values` in place of its parameters' values, in their order (their
+    // types and directions stay): the values are read where they are, never copied, which
+    // counts for a statement run once per row of many.
+    std::shared_ptr<Recordset> Execute(const std::vector<platform::Variant> &values, long *recordsAffected = nullptr);
 
 private:
-    PreparedCommand &prepared();
+    PreparedCommand &prepared(const std::vector<platform::Variant> *values);
+    std::shared_ptr<Recordset> run(const std::vector<platform::Variant> *values, long *recordsAffected);
     std::shared_ptr<Recordset> recordset(ResultSet result);
 
     Connection *m_connection = nullptr;

@@ -67,7 +67,7 @@ template <typename T> QByteArray bytesOf(const T &value)
 ParameterBuffer bufferFor(const BoundValue &bound, bool postgreSql)
 {
     using K = platform::Variant::Kind;
-    const platform::Variant &v = bound.value;
+    const platform::Variant &v = bound.get();
     ParameterBuffer b;
     switch (v.kind()) {
     case K::Empty:

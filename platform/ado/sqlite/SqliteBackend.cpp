@@ -767,7 +767,7 @@ long SqliteBackend::runBound(const QString &sql, const Row &values)
     SqliteCommand command(*this, sql, {});
     BoundValues bound;
     for (const platform::Variant &v : values)
-        bound.push_back(BoundValue{v, adVarWChar, 0});
+        bound.push_back(BoundValue{&v, adVarWChar, 0});
     std::vector<BackendError> warnings;
     return command.execute(bound, 0, warnings).recordsAffected;
 }

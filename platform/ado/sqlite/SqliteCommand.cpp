@@ -73,7 +73,7 @@ void SqliteCommand::bindStep(Step &step, const BoundValues &values)
     for (size_t i = 0; i < step.markers.size(); ++i) {
         const int slot = step.markers[i];
         if (slot >= 0 && slot < int(values.size()))
-            SqliteBackend::bind(step.ps.stmt, int(i) + 1, values[size_t(slot)].value, &step.bytes[i]);
+            SqliteBackend::bind(step.ps.stmt, int(i) + 1, values[size_t(slot)].get(), &step.bytes[i]);
         else
             sqlite3_bind_null(step.ps.stmt, int(i) + 1);
     }
