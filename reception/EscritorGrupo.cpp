@@ -1,5 +1,6 @@
 #include "EscritorGrupo.h"
 
+#include "ClavesEscritas.h"
 #include "EscritorEnConjunto.h"
 
 #include "core/Rutinas.h"
@@ -32,10 +33,12 @@ std::unique_ptr<EscritorGrupo> EscritorGrupo::para(ado::Connection &cnn, Escrito
     const ado::EngineTraits &motor = cnn.traits();
     if (!filaPorFila && motor.server && motor.maxValuesRows > 0)
         return std::make_unique<EscritorEnConjunto>(cnn, filas, soloAltas);
-    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas);
+    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas, !motor.server);
 }
 
-EscritorGrupo::EscritorGrupo(EscritorFilas &filas, bool soloAltas) : m_filas(filas), m_soloAltas(soloAltas) {}
+EscritorGrupo::EscritorGrupo(EscritorFilas &filas, bool soloAltas, bool aprender)
+    : m_filas(filas), m_soloAltas(soloAltas), m_claves(aprender ? std::make_unique<ClavesEscritas>() : nullptr)
+{}
 
 EscritorGrupo::~EscritorGrupo() = default;
 
@@ -44,9 +47,10 @@ void EscritorGrupo::empezarTabla(std::shared_ptr<const PlanTabla> plan)
     m_plan = std::move(plan);
     m_inserts.clear();
     m_updates.clear();
+    m_tablaVista = false;
 }
 
-Efecto EscritorGrupo::escribirUna(const Operacion &op)
+Efecto EscritorGrupo::escribirUna(const Operacion &op, bool comprobando)
 {
     switch (op.tipo) {
     case Operacion::Tipo::BorradoPrecio:
@@ -61,7 +65,7 @@ Efecto EscritorGrupo::escribirUna(const Operacion &op)
     case Operacion::Tipo::Fila:
         break;
     }
-    return escribirFila(op);
+    return escribirFila(op, comprobando);
 }
 
 void EscritorGrupo::reemplazar(const Operacion &op, const QString &borrado)
@@ -71,15 +75,75 @@ void EscritorGrupo::reemplazar(const Operacion &op, const QString &borrado)
     m_filas.ejecuta(sentenciaInsert(op.columnas), op.valores);
 }
 
-Efecto EscritorGrupo::escribirFila(const Operacion &op)
+// Whether the table holds rows as its first row is written: the writes before it in its
+// import can only have withdrawn rows.
+void EscritorGrupo::verTabla()
+{
+    m_tablaVista = true;
+    bool texto = true;
+    for (const TerminoClave &t : m_plan->regla->claves)
+        texto = texto && t.texto;
+    bool vacia = false;
+    try {
+        vacia = texto && !m_filas.hayFila(QStringLiteral("SELECT TOP 1 1 FROM ") + m_plan->local->nombre(), {});
+    } catch (const platform::RuntimeError &) {
+        vacia = false; // the lookups will say it
+    }
+    m_claves->empezar(vacia, texto);
+}
+
+Efecto EscritorGrupo::escribirFila(const Operacion &op, bool comprobando)
 {
     const PlanTabla &p = *m_plan;
-    if (!m_filas.hayFila(p.sqlBusqueda, op.clave)) {
-        m_filas.ejecuta(sentenciaInsert(op.columnas), op.valores);
-        return Efecto::Insertada;
+    using Via = ClavesEscritas::Via;
+    Via via = Via::Busqueda;
+    if (m_claves) {
+        if (!m_tablaVista)
+            verTabla();
+        if (comprobando)
+            m_claves->empezar(false, false); // a rollback may have brought rows back
+        const bool actualizable =
+            !m_soloAltas && std::any_of(op.columnas.begin(), op.columnas.end(), [&](int c) { return !p.esClave(c); });
+        via = m_claves->via(op.clave, actualizable);
     }
+    if (via == Via::Insercion)
+        return insertar(op);
+    if (via == Via::Actualizacion) {
+        const bool hallada = actualizar(op) > 0;
+        m_claves->encontrada(hallada);
+        return hallada ? Efecto::Modificada : insertar(op);
+    }
+    const bool hallada = m_filas.hayFila(p.sqlBusqueda, op.clave);
+    if (m_claves)
+        m_claves->encontrada(hallada);
+    if (!hallada)
+        return insertar(op);
     if (m_soloAltas)
         return Efecto::Ninguno;
+    actualizar(op);
+    return Efecto::Modificada;
+}
+
+Efecto EscritorGrupo::insertar(const Operacion &op)
+{
+    m_filas.ejecuta(sentenciaInsert(op.columnas), op.valores);
+    if (m_claves) {
+        Valores escritas;
+        for (const int c : m_plan->columnaClave) {
+            const auto it = std::find(op.columnas.begin(), op.columnas.end(), c);
+            if (it != op.columnas.end())
+                escritas.push_back(op.valores[size_t(it - op.columnas.begin())]);
+        }
+        m_claves->insertada(op.clave, escritas);
+    }
+    return Efecto::Insertada;
+}
+
+// The row's columns but its key, where its key is; the rows changed (-1 when unknown, 0 when
+// it has no such columns).
+long EscritorGrupo::actualizar(const Operacion &op)
+{
+    const PlanTabla &p = *m_plan;
     std::vector<int> columnas;
     Valores valores;
     for (size_t i = 0; i < op.columnas.size(); ++i) {
@@ -88,11 +152,10 @@ Efecto EscritorGrupo::escribirFila(const Operacion &op)
             valores.push_back(op.valores[i]);
         }
     }
-    if (!columnas.empty()) {
-        valores.insert(valores.end(), op.clave.begin(), op.clave.end());
-        m_filas.ejecuta(sentenciaUpdate(columnas), valores);
-    }
-    return Efecto::Modificada;
+    if (columnas.empty())
+        return 0;
+    valores.insert(valores.end(), op.clave.begin(), op.clave.end());
+    return m_filas.ejecuta(sentenciaUpdate(columnas), valores);
 }
 
 // The accounting row the voucher names: the first row of its entry whose SUCURSAL, NUMERO

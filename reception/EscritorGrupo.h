@@ -15,6 +15,8 @@ class Connection;
 
 namespace recepcion {
 
+class ClavesEscritas;
+
 // Writes the operations of a group to the table in hand, through the statements of one
 // EscritorFilas. Two ways, chosen once per connection from its engine (para()): one row at a
 // time, or set-wise where a round trip costs more than the row it carries. Both leave the
@@ -24,7 +26,9 @@ public:
     // Set-wise on a server engine that takes multi-row VALUES, unless `filaPorFila`.
     static std::unique_ptr<EscritorGrupo> para(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas,
                                                bool filaPorFila);
-    EscritorGrupo(EscritorFilas &filas, bool soloAltas);
+    // `aprender`: rows written one at a time learn the table's keys (ClavesEscritas) to spare
+    // lookups, where a round trip is nothing (the embedded engine).
+    EscritorGrupo(EscritorFilas &filas, bool soloAltas, bool aprender = false);
     virtual ~EscritorGrupo();
     EscritorGrupo(const EscritorGrupo &) = delete;
     EscritorGrupo &operator=(const EscritorGrupo &) = delete;
@@ -35,8 +39,10 @@ public:
     // `cierre`: the group is about to commit), counting what they do; returns where those
     // still to write begin.
     virtual size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) = 0;
-    // One operation on its own (a reject writes nothing).
-    Efecto escribirUna(const Operacion &op);
+    // One operation on its own (a reject writes nothing). `comprobando`: its row is looked up
+    // first whatever was learnt, as when a failed group is written again (its rollback may have
+    // brought back rows the table lacked).
+    Efecto escribirUna(const Operacion &op, bool comprobando = false);
     // An accounting line: the stored row of its key (deleted by `borrado`) gives way to it.
     void reemplazar(const Operacion &op, const QString &borrado);
 
@@ -46,7 +52,10 @@ protected:
     const bool m_soloAltas;
 
 private:
-    Efecto escribirFila(const Operacion &op);
+    Efecto escribirFila(const Operacion &op, bool comprobando);
+    Efecto insertar(const Operacion &op);
+    long actualizar(const Operacion &op);
+    void verTabla();
     Efecto borrarAsiento(const Operacion &op);
     QString sentenciaInsert(const std::vector<int> &columnas);
     QString sentenciaUpdate(const std::vector<int> &columnas);
@@ -54,6 +63,8 @@ private:
     std::shared_ptr<const PlanTabla> m_plan;
     QHash<QByteArray, QString> m_inserts;
     QHash<QByteArray, QString> m_updates;
+    std::unique_ptr<ClavesEscritas> m_claves;
+    bool m_tablaVista = false; // the table in hand was looked at (ClavesEscritas::empezar)
 };
 
 // Each operation as it comes, in statements of one row (the embedded and Oracle engines).

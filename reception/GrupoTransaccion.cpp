@@ -96,7 +96,7 @@ void GrupoTransaccion::escribirAparte(const Operacion &op)
     try {
         Transaccion fila(m_cnn);
         Conteo conteo;
-        conteo.contar(m_escritor.escribirUna(op));
+        conteo.contar(m_escritor.escribirUna(op, true));
         fila.confirmar();
         m_salida.estado.CantInserciones += conteo.inserciones;
         m_salida.estado.CantModificaciones += conteo.modificaciones;

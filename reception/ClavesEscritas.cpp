@@ -1,0 +1,81 @@
+#include "ClavesEscritas.h"
+
+#include <algorithm>
+
+namespace recepcion {
+
+namespace {
+
+constexpr int kTendencia = 16; // rows of memory for "most rows were there"
+
+// A character as the text columns compare it: ASCII and Latin-1 capitals as small letters.
+char16_t plegada(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return char16_t(c + 32);
+    return c;
+}
+
+} // namespace
+
+void ClavesEscritas::empezar(bool vacia, bool clavesDeTexto)
+{
+    m_huellas.clear();
+    m_vacia = vacia && clavesDeTexto;
+    m_tendencia = 0;
+}
+
+ClavesEscritas::Via ClavesEscritas::via(const Valores &clave, bool actualizable) const
+{
+    quint64 h = 0;
+    if (m_vacia && huella(clave, h) && !m_huellas.contains(h))
+        return Via::Insercion;
+    if (actualizable && m_tendencia > 0)
+        return Via::Actualizacion;
+    return Via::Busqueda;
+}
+
+void ClavesEscritas::insertada(const Valores &clave, const Valores &columnasClave)
+{
+    if (!m_vacia)
+        return;
+    quint64 buscada = 0, escrita = 0;
+    if (!huella(clave, buscada) || columnasClave.size() != clave.size() || !huella(columnasClave, escrita)) {
+        m_vacia = false; // a key not told: every row is looked up from now on
+        m_huellas.clear();
+        return;
+    }
+    m_huellas.insert(buscada);
+    m_huellas.insert(escrita);
+}
+
+void ClavesEscritas::encontrada(bool si)
+{
+    m_tendencia = std::clamp(m_tendencia + (si ? 1 : -1), -kTendencia, kTendencia);
+}
+
+// FNV-1a over each term's characters, folded, trailing blanks aside. False for a key that is
+// not all text (a Null term included: it matches no row, and its row is looked up).
+bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
+{
+    quint64 h = 1469598103934665603ULL;
+    const auto mezclar = [&h](char16_t c) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    };
+    for (const platform::Variant &v : clave) {
+        const QString *t = v.text();
+        if (!t)
+            return false;
+        qsizetype n = t->size();
+        while (n > 0 && t->at(n - 1) == u' ')
+            --n;
+        for (qsizetype i = 0; i < n; ++i)
+            mezclar(plegada(t->at(i).unicode()));
+        mezclar(0xFFFF); // between terms
+    }
+    out = h;
+    return true;
+}
+
+} // namespace recepcion
