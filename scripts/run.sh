@@ -52,7 +52,7 @@ case "$status" in
   64) meaning="an unknown option" ;;
   *) meaning="ended abnormally" ;;
 esac
-echo "run: imaestros received the package unattended into $db and exited with status $status: $meaning"
+echo "run: imaestros ran unattended on $db and exited with status $status: $meaning"
 if [ -f "$log" ]; then
   echo "run: what it logged ($log):"
   tail -n +"$((lines_before + 1))" "$log" | iconv -f WINDOWS-1252 -t UTF-8

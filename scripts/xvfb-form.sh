@@ -9,10 +9,10 @@
 #   (none)        the reception form "Recepción de Maestros" (the program's start-up form)
 #   --envio       the sending form
 #   --articulos   the article form (@Menu=FrmArtAlta, price list 1)
-#   --muestra     first creates a new sample database and package in the folder: the package
-#                 RECIBIR/Archivos.zip to pick in the reception form; for the sending and the
-#                 article form the package is also received into the database, so that they
-#                 have rows to show
+#   --muestra     first creates a new sample database (VAT rates 21 and 10.5, which the article
+#                 form accepts) and package in the folder: the package RECIBIR/Archivos.zip to
+#                 pick in the reception form; for the sending and the article form the package
+#                 is also received into the database, so that they have rows to show
 #   --carpeta     the program folder (IMAESTROS_HOME), run/xvfb by default
 #   --pantalla    Xvfb's screen, 1280x800x24 by default
 #
@@ -63,7 +63,7 @@ command_line="@Server=!;@DbName=$db;@Usuario=operador;@Password="
 
 if [ "$sample" = 1 ]; then
   rm -f "$db" "$home/VK_ESTADISTICAS.db"
-  "$build_dir/schema/imaestros-dbinit" "$db" >/dev/null
+  "$build_dir/schema/imaestros-dbinit" "$db" PIVA=21 PIVAREC=10.5 >/dev/null
   mkdir -p "$home/RECIBIR" "$home/ENVIAR"
   "$build_dir/tools/imaestros-sample" "$home/RECIBIR/Archivos.zip" --articles 200 >/dev/null
   echo "xvfb-form: new sample database $db and package $home/RECIBIR/Archivos.zip"

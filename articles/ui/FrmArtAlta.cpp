@@ -117,11 +117,7 @@ void FrmArtAlta::crearControles()
     auto *exento = new QCheckBox(QStringLiteral("Exento de IVA"), FramAlta);
     exento->setObjectName(QStringLiteral("ChkFields_0"));
     exento->setTristate(true);
-    // its background, filled only while it has the focus (pintarFoco)
-    QPalette fondo = exento->palette();
-    fondo.setColor(QPalette::Window, kCian);
-    exento->setPalette(fondo);
-    exento->setBackgroundRole(QPalette::Window);
+    exento->setBackgroundRole(QPalette::Window); // filled cyan only while it has the focus (pintarFoco)
     ChkFields << exento;
 
     CmdAlta = boton("CmdAlta", "[F2] Grabar", this);
@@ -430,6 +426,10 @@ void FrmArtAlta::enfocar(const Control &control)
         m_retenerFoco = m_retenerFoco || w == m_cajaQueSeDeja;
         return;
     }
+    // A box that keeps the focus (its value refused on Enter) gets no focus event: its text is
+    // selected here, so that what the operator types next replaces the refused value.
+    if (auto *caja = qobject_cast<QLineEdit *>(w); caja && caja->hasFocus())
+        caja->setSelection(0, int(caja->text().trimmed().size()));
     w->setFocus(Qt::OtherFocusReason);
 }
 
@@ -439,6 +439,12 @@ void FrmArtAlta::pintarFoco(QWidget *enfocado)
 {
     for (QLineEdit *caja : txtFields + TxtDesc)
         colorDeFondo(caja, caja == enfocado ? kCian : QColor(Qt::white));
+    // The cyan is given only with the focus: the style draws the box's frame from the same
+    // colour, which would otherwise look focused all the time.
+    QPalette exento;
+    if (ChkFields[0] == enfocado)
+        exento.setColor(QPalette::Window, kCian);
+    ChkFields[0]->setPalette(exento);
     ChkFields[0]->setAutoFillBackground(ChkFields[0] == enfocado);
     ChkFields[0]->update();
     for (QPushButton *boton :

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -81,6 +82,19 @@ bool grabarYEsperar(FrmEnvioIMaestros &f)
     return terminado && hecho;
 }
 
+// The caller's window stays below the form: the window manager keeps a transient window
+// above the one it belongs to, also when a question of the caller raises the caller. X11
+// tells a window manager that relation only for a dialog's window, so the form is one here.
+void mantenerSobre(QWidget &formulario, const QWidget *llamador)
+{
+    if (!llamador || llamador == &formulario || !llamador->window()->windowHandle())
+        return;
+    if (formulario.windowType() != Qt::Dialog)
+        formulario.setWindowFlags((formulario.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    formulario.winId(); // the native window the relation is set on
+    formulario.windowHandle()->setTransientParent(llamador->window()->windowHandle());
+}
+
 } // namespace
 
 void centrarSobre(QWidget &formulario, const QWidget *llamador)
@@ -115,8 +129,12 @@ EntregaEnvio EnviarDesdeEmpresa(const PedidoEnvio &pedido)
         (void)ModGlobal::RegistrarEgreso();
     });
     llenar(f, pedido);
-    centrarSobre(f, pedido.llamador ? pedido.llamador : QApplication::activeWindow());
+    const QWidget *llamador = pedido.llamador ? pedido.llamador : QApplication::activeWindow();
+    centrarSobre(f, llamador);
+    mantenerSobre(f, llamador);
     f.show();
+    f.raise();
+    f.activateWindow();
     EntregaEnvio entrega;
     entrega.hecho = grabarYEsperar(f);
     if (!entrega.hecho)

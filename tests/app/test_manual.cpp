@@ -130,4 +130,28 @@ TEST(ExitStatuses, HelpReadmeAndRunScriptNameTheSameOnes)
               statuses);
 }
 
+// cron starts a job with PATH=/usr/bin:/bin, where an installed program of /usr/local is not
+// found: every crontab line a user may copy names the program by its full path.
+TEST(Crontab, EveryLineShownNamesTheProgramByItsPath)
+{
+    static const QRegularExpression line(QStringLiteral("^\\s*(?:[0-9*/,-]+ ){5}(.+)$"),
+                                         QRegularExpression::MultilineOption);
+    const std::pair<const char *, QString> texts[] = {{"--help", help()},
+                                                      {"README.md", readSource(QStringLiteral("README.md"))}};
+    for (const auto &[where, text] : texts) {
+        SCOPED_TRACE(where);
+        int found = 0;
+        for (auto it = line.globalMatch(text); it.hasNext(); ++found) {
+            QStringList command = it.next().captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            while (!command.isEmpty() && command.first().contains(QLatin1Char('='))) // the environment
+                command.removeFirst();
+            ASSERT_FALSE(command.isEmpty());
+            EXPECT_TRUE(command.first().startsWith(QLatin1Char('/'))
+                        && command.first().endsWith(QStringLiteral("/imaestros")))
+                << command.first().toStdString();
+        }
+        EXPECT_GE(found, 1);
+    }
+}
+
 } // namespace

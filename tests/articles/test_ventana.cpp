@@ -436,6 +436,43 @@ TEST_P(ArticleWindow, ANegativeCostOrPriceIsRefused)
     }
 }
 
+// A refused amount keeps the focus with its text selected, whether the box was confirmed with
+// Enter or left with Tab: what the operator types next replaces it instead of being appended.
+TEST_P(ArticleWindow, WhatIsTypedAfterARefusalReplacesTheRefusedValue)
+{
+    const struct {
+        const char *nombre;
+        int caja;
+        const char *valor;
+        const char *mensaje;
+        Qt::Key tecla;
+    } casos[] = {
+        {"letters, Enter", Form::kCosto, "12 pesos", "Costo debe ser un número", Qt::Key_Return},
+        {"letters, Tab", Form::kCosto, "12 pesos", "Costo debe ser un número", Qt::Key_Tab},
+        {"below zero, Enter", Form::kPrecio, "-5", "Precio de venta no puede ser negativo", Qt::Key_Return},
+        {"below zero, Tab", Form::kPrecio, "-5", "Precio de venta no puede ser negativo", Qt::Key_Tab},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        FrmArtAlta ventana;
+        testsupport::showActive(ventana);
+        QLineEdit *caja = ventana.txtFields[c.caja];
+        QTest::mouseClick(caja, Qt::LeftButton);
+        QTest::keyClicks(caja, QString::fromUtf8(c.valor));
+        operatorScript().expect(QString::fromUtf8(c.mensaje), platform::vbOK);
+        QTest::keyClick(caja, c.tecla);
+        QTRY_COMPARE(QApplication::focusWidget(), caja);
+        EXPECT_EQ(operatorScript().pending(), 0);
+        EXPECT_EQ(caja->selectedText(), QString::fromUtf8(c.valor));
+
+        QTest::keyClicks(caja, QStringLiteral("14"));
+        EXPECT_EQ(caja->text(), QStringLiteral("14"));
+        QTest::keyClick(caja, Qt::Key_Return);
+        EXPECT_NE(QApplication::focusWidget(), caja); // accepted: Enter moved on
+        ventana.hide();
+    }
+}
+
 // The banner "Articulo inexistente" shows only while no stored article is shown.
 TEST_P(ArticleWindow, TheBannerAgreesWithTheArticleShown)
 {

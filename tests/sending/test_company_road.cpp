@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -281,7 +282,8 @@ TEST_F(CaminoEmpresa, ClosingTheReceptionWindowDuringTheRoadStopsTheSendingFirst
 }
 
 // The company's sending form opens centred over the reception form that waits for it, not
-// at the screen's edge.
+// at the screen's edge, active and kept above it (a window of its own would go behind the
+// reception form when a question of that form raised it).
 TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
 {
     FrmRecepcionIMaestros form(gDB());
@@ -291,11 +293,23 @@ TEST_F(CaminoEmpresa, TheSendingFormOpensCentredOverTheReceptionForm)
     form.move(area.center() + QPoint(30, 10) - QPoint(form.width() / 2, form.height() / 2));
     ASSERT_NO_FATAL_FAILURE(haciaLaEmpresa(form));
     QRect envio;
-    RunWhen abierto([] { return envio::formularioDeEnvio() && envio::formularioDeEnvio()->isVisible(); },
-                    [&] { envio = envio::formularioDeEnvio()->frameGeometry(); });
+    const QWindow *encima = nullptr;
+    bool dialogo = false; // X11 window managers keep only a dialog above the window it belongs to
+    RunWhen abierto(
+        [] {
+            return envio::formularioDeEnvio() && envio::formularioDeEnvio()->isVisible()
+                && envio::formularioDeEnvio()->isActiveWindow();
+        },
+        [&] {
+            envio = envio::formularioDeEnvio()->frameGeometry();
+            encima = envio::formularioDeEnvio()->windowHandle()->transientParent();
+            dialogo = envio::formularioDeEnvio()->windowType() == Qt::Dialog;
+        });
     operador().expect(QStringLiteral("Finalizado"), platform::vbOK);
     QTest::mouseClick(grabar(form), Qt::LeftButton);
-    ASSERT_TRUE(abierto.ran());
+    ASSERT_TRUE(abierto.ran()) << "the sending form was not shown active";
+    EXPECT_EQ(encima, form.windowHandle());
+    EXPECT_TRUE(dialogo);
     EXPECT_TRUE(area.contains(envio));
     // Centred, give or take the window frame, which the form has only once shown.
     const QPoint desvio = envio.center() - form.frameGeometry().center();
