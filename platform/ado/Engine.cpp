@@ -53,6 +53,46 @@ QString EngineTraits::createTemporaryTable(const QString &table, const QString &
     return QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(table, select);
 }
 
+bool EngineTraits::sessionTemporaryTables() const { return engine != Engine::Oracle; }
+
+bool EngineTraits::temporaryNeedsKeyIndex() const { return engine == Engine::SQLite; }
+
+namespace {
+
+// The collation SQLite compares a column of ADO type `type` with in the suite's tables.
+QString sqliteCollation(DataType type)
+{
+    switch (type) {
+    case adChar:
+    case adVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adBSTR:
+        return QStringLiteral(" COLLATE VKTEXT");
+    case adDate:
+    case adDBDate:
+    case adDBTimeStamp:
+        return QStringLiteral(" COLLATE VKDATE");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString EngineTraits::temporaryKeyIndex(const QString &table, const QStringList &columns,
+                                        const std::vector<DataType> &types) const
+{
+    if (!temporaryNeedsKeyIndex())
+        return QString();
+    QStringList indexed;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        indexed << columns[i] + (size_t(i) < types.size() ? sqliteCollation(types[size_t(i)]) : QString());
+    return QStringLiteral("CREATE INDEX temp.%1_k ON %1 (%2)").arg(table, indexed.join(QStringLiteral(", ")));
+}
+
 QString EngineTraits::snapshotStatement() const
 {
     switch (engine) {
@@ -65,6 +105,15 @@ QString EngineTraits::snapshotStatement() const
         break;
     }
     return QString();
+}
+
+QString EngineTraits::endSnapshotStatement(int isolationLevel) const
+{
+    // SQL Server keeps a SET TRANSACTION for the session, past the transaction's end.
+    if (engine != Engine::SqlServer)
+        return QString();
+    return isolationLevel == adXactReadUncommitted ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED")
+                                                   : QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
 }
 
 QString EngineTraits::indexLookupHint() const

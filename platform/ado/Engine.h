@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Types.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace ado {
 
@@ -26,9 +31,23 @@ struct EngineTraits {
     QString temporaryTable(const QString &name) const;
     // Creates `table` (named by temporaryTable) with the columns and no rows of `select`.
     QString createTemporaryTable(const QString &table, const QString &select) const;
+    // Whether a table private to the session can be made inside a transaction (Oracle's are
+    // made by definitions, which end it).
+    bool sessionTemporaryTables() const;
+    // Whether a table made by createTemporaryTable compares its text and dates otherwise than
+    // the columns it copied (SQLite's copy keeps their affinity, not their collation): lookups
+    // of the copied key in the source then need temporaryKeyIndex().
+    bool temporaryNeedsKeyIndex() const;
+    // Indexes temporary `table` by `columns`, each compared as a column of `types[i]` (an ADO
+    // type) is; empty where temporaryNeedsKeyIndex() is false.
+    QString temporaryKeyIndex(const QString &table, const QStringList &columns,
+                              const std::vector<DataType> &types) const;
     // Run first in a transaction so that all of its reads see one moment of the database;
     // empty where beginning the transaction does it (SQLite takes the write lock).
     QString snapshotStatement() const;
+    // Run after that transaction ended, to give the session its own `isolationLevel` (an ADO
+    // IsolationLevel) back; empty where the snapshot ended with its transaction.
+    QString endSnapshotStatement(int isolationLevel) const;
     // Run first in a transaction whose lookups by key run against a table growing under it:
     // the planner is to keep to the key's index. Empty where the engine needs no hint.
     QString indexLookupHint() const;
