@@ -116,6 +116,53 @@ QString EngineTraits::endSnapshotStatement(int isolationLevel) const
                                                    : QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
 }
 
+namespace {
+
+QString lockResource(const LockName &lock)
+{
+    return QString(lock.resource).replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+} // namespace
+
+QString EngineTraits::tryLockStatement(const LockName &lock) const
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1) THEN 1 ELSE 0 END").arg(lock.key);
+    case Engine::SqlServer:
+        return QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource = '%1', "
+                              "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
+                              "SELECT @r")
+            .arg(lockResource(lock));
+    case Engine::SQLite:
+    case Engine::Oracle:
+        break;
+    }
+    return QString();
+}
+
+bool EngineTraits::lockTaken(long long answer) const
+{
+    // sp_getapplock: 0 granted, 1 granted after waiting, below 0 refused
+    return engine == Engine::SqlServer ? answer >= 0 : answer == 1;
+}
+
+QString EngineTraits::unlockStatement(const LockName &lock) const
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(lock.key);
+    case Engine::SqlServer:
+        return QStringLiteral("EXEC sp_releaseapplock @Resource = '%1', @LockOwner = 'Session'")
+            .arg(lockResource(lock));
+    case Engine::SQLite:
+    case Engine::Oracle:
+        break;
+    }
+    return QString();
+}
+
 QString EngineTraits::indexLookupHint() const
 {
     // PostgreSQL plans a prepared lookup once, for the table's size when it was planned.

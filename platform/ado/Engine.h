@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseLock.h"
 #include "Types.h"
 
 #include <QString>
@@ -48,6 +49,12 @@ struct EngineTraits {
     // Run after that transaction ended, to give the session its own `isolationLevel` (an ADO
     // IsolationLevel) back; empty where the snapshot ended with its transaction.
     QString endSnapshotStatement(int isolationLevel) const;
+    // Takes the session's `lock` without waiting, answering one value that lockTaken() reads;
+    // unlockStatement() releases it. Empty where the engine's lock is no statement (SQLite's
+    // is a file beside the database; runs on Oracle take none).
+    QString tryLockStatement(const LockName &lock) const;
+    bool lockTaken(long long answer) const;
+    QString unlockStatement(const LockName &lock) const;
     // Run first in a transaction whose lookups by key run against a table growing under it:
     // the planner is to keep to the key's index. Empty where the engine needs no hint.
     QString indexLookupHint() const;

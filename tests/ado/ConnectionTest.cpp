@@ -165,6 +165,38 @@ TEST(EngineTraits, TheEmbeddedKeyIndexComparesEachTypeAsItsTable)
             << int(c.type);
 }
 
+// Programs of every version exclude each other by these statements: SQL Server's application
+// lock and PostgreSQL's advisory lock of the session. SQLite's lock is a file; Oracle takes none.
+TEST(EngineTraits, ServerEnginesLockTheSessionByStatement)
+{
+    const LockName name{QStringLiteral("o'run"), 1229799749, QStringLiteral(".run")};
+    const struct {
+        Engine engine;
+        const char *take;
+        const char *release;
+        std::vector<std::pair<long long, bool>> answers;
+    } cases[] = {
+        {Engine::SqlServer,
+         "DECLARE @r int; EXEC @r = sp_getapplock @Resource = 'o''run', @LockMode = 'Exclusive', @LockOwner = "
+         "'Session', @LockTimeout = 0; SELECT @r",
+         "EXEC sp_releaseapplock @Resource = 'o''run', @LockOwner = 'Session'",
+         {{0, true}, {1, true}, {-1, false}, {-999, false}}},
+        {Engine::PostgreSQL,
+         "SELECT CASE WHEN pg_try_advisory_lock(1229799749) THEN 1 ELSE 0 END",
+         "SELECT pg_advisory_unlock(1229799749)",
+         {{1, true}, {0, false}, {-1, false}}},
+        {Engine::SQLite, "", "", {}},
+        {Engine::Oracle, "", "", {}},
+    };
+    for (const auto &c : cases) {
+        const EngineTraits &t = traitsOf(c.engine);
+        EXPECT_EQ(t.tryLockStatement(name), c.take) << int(c.engine);
+        EXPECT_EQ(t.unlockStatement(name), c.release) << int(c.engine);
+        for (const auto &[answer, taken] : c.answers)
+            EXPECT_EQ(t.lockTaken(answer), taken) << int(c.engine) << " answered " << answer;
+    }
+}
+
 TEST(ConnectionOpen, MissingFileIsAnErrorNamingThePath)
 {
     const QString path = testsupport::freshSqliteFile();
