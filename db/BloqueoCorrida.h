@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/Result.h"
-#include "platform/ado/Engine.h"
+#include "platform/ado/DatabaseLock.h"
 
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace ado {
 class Connection;
@@ -16,9 +17,9 @@ namespace db {
 
 // One reception or sending at a time on a database: a sending never reads a reception half
 // written, nor two receptions mix their groups. Whichever run comes second waits for the first
-// to end, up to a bound, then gives up saying why. The embedded database is locked through a
-// file beside it (held by the process: a killed run releases it); PostgreSQL through an
-// advisory lock and SQL Server through an application lock, both of the run's session.
+// to end, up to a bound, then gives up saying why. The lock is the connection's named lock
+// (ado::Connection::tryLock): on the embedded database a file beside it (held by the process:
+// a killed run releases it), on a server one of the run's session.
 class BloqueoCorrida {
 public:
     BloqueoCorrida() = default;
@@ -35,13 +36,7 @@ public:
     void soltar();
 
 private:
-    bool intentar(QString &problema);
-
-    ado::Connection *m_cnn = nullptr;
-    ado::Engine m_engine = ado::Engine::SqlServer;
-    QString m_archivo;
-    int m_fd = -1;
-    bool m_tomado = false;
+    std::unique_ptr<ado::HeldLock> m_tomado;
 };
 
 } // namespace db

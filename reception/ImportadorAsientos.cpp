@@ -34,13 +34,9 @@ QString campo(const QStringList &campos, int pos)
 
 } // namespace
 
-QString sentenciaCalendario(const DB_Dll &db, int anio)
+QString sentenciaCalendario(int anio)
 {
-    const QString desde = QStringLiteral("01/01/%1").arg(anio);
-    const QString hasta = QStringLiteral("31/12/%1").arg(anio);
-    if (db.gCnn.engine() == ado::Engine::SQLite)
-        return QStringLiteral("INSERT INTO VK_CREACALENDARIO (DESDE, HASTA) VALUES ('%1', '%2')").arg(desde, hasta);
-    return QStringLiteral("EXEC VK_CREACALENDARIO '%1','%2'").arg(desde, hasta);
+    return QStringLiteral("EXEC VK_CREACALENDARIO '01/01/%1','31/12/%1'").arg(anio);
 }
 
 void ImportadorTabla::agregarAsiento(const QStringList &campos, const QString &linea)
@@ -113,7 +109,7 @@ void ImportadorTabla::preguntarCalendario(const QString &fecha)
             + QStringLiteral(" y volver a realizar la recepción") + kCRLF + QStringLiteral("¿Desea crearlo ahora?"),
         platform::vbYesNo | platform::vbCritical, QStringLiteral("Aviso al Usuario"));
     if (respuesta == platform::vbYes) {
-        if (m_ctx.db.EjecutaConsultaSQL(sentenciaCalendario(m_ctx.db, dia->date().year())))
+        if (m_ctx.db.EjecutaConsultaSQL(sentenciaCalendario(dia->date().year())))
             platform::msgBox(QStringLiteral("El calendario para el año ") + anio
                                  + QStringLiteral(" se ha creado con éxito.")
                                  + QStringLiteral("Deberá ejecutar nuevamente la recepción para tomar los cambios."),

@@ -118,8 +118,7 @@ private:
     std::unique_ptr<Asiento> m_asiento;
 };
 
-// The fiscal calendar statement of the local engine for the given year (SQLite has no
-// procedures: its schema emulates VK_CREACALENDARIO with a view).
-QString sentenciaCalendario(const DB_Dll &db, int anio);
+// The statement that creates the fiscal calendar of the given year.
+QString sentenciaCalendario(int anio);
 
 } // namespace recepcion

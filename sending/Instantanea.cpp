@@ -54,15 +54,14 @@ void Instantanea::deshacer()
     restablecerNivel();
 }
 
-// SQL Server keeps a SET TRANSACTION for the session: the connection's own level returns.
+// An engine that keeps the snapshot's level for the session gets the connection's own back.
 void Instantanea::restablecerNivel()
 {
-    if (m_cnn.engine() != ado::Engine::SqlServer)
+    const QString nivel = m_cnn.traits().endSnapshotStatement(m_cnn.IsolationLevel());
+    if (nivel.isEmpty())
         return;
     try {
-        m_cnn.Execute(m_cnn.IsolationLevel() == ado::adXactReadUncommitted
-                          ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED")
-                          : QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        m_cnn.Execute(nivel);
     } catch (const platform::RuntimeError &) {
         // a lost connection is reported by the next statement
     }

@@ -206,29 +206,31 @@ private:
         const QString lista = columnas.join(QStringLiteral(", "));
         m_cnn.Execute(m_engine.createTemporaryTable(
             nombre(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(lista, m_modelo.tabla)));
-        if (m_engine.engine == ado::Engine::SQLite)
+        if (m_engine.temporaryNeedsKeyIndex())
             indexar();
     }
 
-    // SQLite's copy keeps the columns' affinity but not their collation: the index gets it
-    // back, or the comparison with the table's column could not use it.
+    // The copy's key compares as the stamped table's columns, or the UPDATE's lookup could
+    // not use the index.
     void indexar()
     {
         const std::vector<ado::SchemaColumn> definidas = m_cnn.Columns(m_modelo.tabla);
         QStringList columnas;
+        std::vector<ado::DataType> tipos;
         for (qsizetype i = 0; i < m_modelo.claves.size(); ++i) {
             QString clave = m_modelo.claves[i];
             clave.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-            QString orden;
+            ado::DataType tipo = ado::adEmpty;
             for (const ado::SchemaColumn &c : definidas) {
                 if (c.Name.compare(clave, Qt::CaseInsensitive) == 0)
-                    orden = ordenSqlite(c.Type);
+                    tipo = c.Type;
             }
-            columnas << QStringLiteral("c%1").arg(i + 1) + orden;
+            columnas << QStringLiteral("c%1").arg(i + 1);
+            tipos.push_back(tipo);
         }
         columnas << QStringLiteral("m");
-        m_cnn.Execute(
-            QStringLiteral("CREATE INDEX temp.vk_marcas_k ON vk_marcas (%1)").arg(columnas.join(QStringLiteral(", "))));
+        tipos.push_back(ado::adBigInt);
+        m_cnn.Execute(m_engine.temporaryKeyIndex(nombre(), columnas, tipos));
     }
 
     void insertar()
@@ -277,26 +279,6 @@ private:
         return texto;
     }
 
-    static QString ordenSqlite(int tipo)
-    {
-        switch (tipo) {
-        case ado::adChar:
-        case ado::adVarChar:
-        case ado::adWChar:
-        case ado::adVarWChar:
-        case ado::adLongVarChar:
-        case ado::adLongVarWChar:
-        case ado::adBSTR:
-            return QStringLiteral(" COLLATE VKTEXT");
-        case ado::adDate:
-        case ado::adDBDate:
-        case ado::adDBTimeStamp:
-            return QStringLiteral(" COLLATE VKDATE");
-        default:
-            return QString();
-        }
-    }
-
     ado::Connection &m_cnn;
     const ado::EngineTraits &m_engine;
     const Modelo &m_modelo;
@@ -312,7 +294,7 @@ void ListaMarcas::aplicar(ado::Connection &cnn, const platform::Variant &numero,
 {
     if (m_cantidad == 0)
         return;
-    if (cnn.engine() == ado::Engine::Oracle) {
+    if (!cnn.traits().sessionTemporaryTables()) {
         aplicarPorFila(cnn, numero, avance);
         return;
     }

@@ -23,8 +23,9 @@ namespace envio {
 // package is written, and run only once it has been delivered, inside the caller's
 // transaction. They are written set-wise: the key values of one statement's rows go into a
 // temporary table (multi-row INSERTs with bound values), and one UPDATE stamps every row of
-// the table whose key is there; a key value that is Null is matched with IS NULL. (Oracle,
-// whose temporary tables are made outside a transaction, runs one keyed UPDATE per row.)
+// the table whose key is there; a key value that is Null is matched with IS NULL. (An engine
+// whose temporary tables cannot be made inside a transaction, Oracle, runs one keyed UPDATE
+// per row.)
 class ListaMarcas {
 public:
     ListaMarcas();

@@ -52,6 +52,8 @@ long runCount(Backend &backend, const QString &sql)
 
 } // namespace
 
+std::unique_ptr<HeldLock> Backend::tryLock(const LockName &, int) { return std::make_unique<HeldLock>(); }
+
 std::unique_ptr<PreparedCommand> Backend::prepareNative(const QString &)
 {
     BackendError e;

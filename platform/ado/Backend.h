@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseLock.h"
 #include "Fields.h"
 #include "SqlTranslator.h"
 #include "platform/Variant.h"
@@ -141,6 +142,9 @@ public:
     virtual QStringList primaryKey(const QString &table);
     // A value as an SQL literal of this engine (text escaped, Null as NULL).
     virtual QString literal(const platform::Variant &value) const;
+    // Takes `lock` without waiting: null while another holds it. Engines without such locks
+    // give one that holds nothing.
+    virtual std::unique_ptr<HeldLock> tryLock(const LockName &lock, int timeoutSeconds);
 };
 
 // Chooses the backend from the connection string's provider.

@@ -131,6 +131,14 @@ std::shared_ptr<Recordset> Connection::run(const QString &sql, long *recordsAffe
     });
 }
 
+std::unique_ptr<HeldLock> Connection::tryLock(const LockName &lock)
+{
+    return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {
+        requireOpen("Execute");
+        return m_backend->tryLock(lock, m_commandTimeout);
+    });
+}
+
 long Connection::BeginTrans()
 {
     return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseLock.h"
 #include "Engine.h"
 #include "Errors.h"
 #include "Fields.h"
@@ -61,6 +62,10 @@ public:
 
     // Runs a statement or batch. Returns the last row set (closed recordset when none).
     std::shared_ptr<Recordset> Execute(const QString &commandText, long *recordsAffected = nullptr, long options = -1);
+    // Takes the named lock of the database without waiting, each engine its own way (see
+    // LockName): null while another session or process holds it; released when the result
+    // goes. Raises like Execute.
+    std::unique_ptr<HeldLock> tryLock(const LockName &lock);
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();

@@ -53,6 +53,46 @@ QString EngineTraits::createTemporaryTable(const QString &table, const QString &
     return QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(table, select);
 }
 
+bool EngineTraits::sessionTemporaryTables() const { return engine != Engine::Oracle; }
+
+bool EngineTraits::temporaryNeedsKeyIndex() const { return engine == Engine::SQLite; }
+
+namespace {
+
+// The collation SQLite compares a column of ADO type `type` with in the suite's tables.
+QString sqliteCollation(DataType type)
+{
+    switch (type) {
+    case adChar:
+    case adVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adBSTR:
+        return QStringLiteral(" COLLATE VKTEXT");
+    case adDate:
+    case adDBDate:
+    case adDBTimeStamp:
+        return QStringLiteral(" COLLATE VKDATE");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString EngineTraits::temporaryKeyIndex(const QString &table, const QStringList &columns,
+                                        const std::vector<DataType> &types) const
+{
+    if (!temporaryNeedsKeyIndex())
+        return QString();
+    QStringList indexed;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        indexed << columns[i] + (size_t(i) < types.size() ? sqliteCollation(types[size_t(i)]) : QString());
+    return QStringLiteral("CREATE INDEX temp.%1_k ON %1 (%2)").arg(table, indexed.join(QStringLiteral(", ")));
+}
+
 QString EngineTraits::snapshotStatement() const
 {
     switch (engine) {
@@ -62,6 +102,62 @@ QString EngineTraits::snapshotStatement() const
     case Engine::Oracle:
         return QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
     case Engine::SQLite:
+        break;
+    }
+    return QString();
+}
+
+QString EngineTraits::endSnapshotStatement(int isolationLevel) const
+{
+    // SQL Server keeps a SET TRANSACTION for the session, past the transaction's end.
+    if (engine != Engine::SqlServer)
+        return QString();
+    return isolationLevel == adXactReadUncommitted ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED")
+                                                   : QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+}
+
+namespace {
+
+QString lockResource(const LockName &lock)
+{
+    return QString(lock.resource).replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+} // namespace
+
+QString EngineTraits::tryLockStatement(const LockName &lock) const
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1) THEN 1 ELSE 0 END").arg(lock.key);
+    case Engine::SqlServer:
+        return QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource = '%1', "
+                              "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
+                              "SELECT @r")
+            .arg(lockResource(lock));
+    case Engine::SQLite:
+    case Engine::Oracle:
+        break;
+    }
+    return QString();
+}
+
+bool EngineTraits::lockTaken(long long answer) const
+{
+    // sp_getapplock: 0 granted, 1 granted after waiting, below 0 refused
+    return engine == Engine::SqlServer ? answer >= 0 : answer == 1;
+}
+
+QString EngineTraits::unlockStatement(const LockName &lock) const
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(lock.key);
+    case Engine::SqlServer:
+        return QStringLiteral("EXEC sp_releaseapplock @Resource = '%1', @LockOwner = 'Session'")
+            .arg(lockResource(lock));
+    case Engine::SQLite:
+    case Engine::Oracle:
         break;
     }
     return QString();

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "DatabaseLock.h"
+#include "Types.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace ado {
 
@@ -26,9 +32,29 @@ struct EngineTraits {
     QString temporaryTable(const QString &name) const;
     // Creates `table` (named by temporaryTable) with the columns and no rows of `select`.
     QString createTemporaryTable(const QString &table, const QString &select) const;
+    // Whether a table private to the session can be made inside a transaction (Oracle's are
+    // made by definitions, which end it).
+    bool sessionTemporaryTables() const;
+    // Whether a table made by createTemporaryTable compares its text and dates otherwise than
+    // the columns it copied (SQLite's copy keeps their affinity, not their collation): lookups
+    // of the copied key in the source then need temporaryKeyIndex().
+    bool temporaryNeedsKeyIndex() const;
+    // Indexes temporary `table` by `columns`, each compared as a column of `types[i]` (an ADO
+    // type) is; empty where temporaryNeedsKeyIndex() is false.
+    QString temporaryKeyIndex(const QString &table, const QStringList &columns,
+                              const std::vector<DataType> &types) const;
     // Run first in a transaction so that all of its reads see one moment of the database;
     // empty where beginning the transaction does it (SQLite takes the write lock).
     QString snapshotStatement() const;
+    // Run after that transaction ended, to give the session its own `isolationLevel` (an ADO
+    // IsolationLevel) back; empty where the snapshot ended with its transaction.
+    QString endSnapshotStatement(int isolationLevel) const;
+    // Takes the session's `lock` without waiting, answering one value that lockTaken() reads;
+    // unlockStatement() releases it. Empty where the engine's lock is no statement (SQLite's
+    // is a file beside the database; runs on Oracle take none).
+    QString tryLockStatement(const LockName &lock) const;
+    bool lockTaken(long long answer) const;
+    QString unlockStatement(const LockName &lock) const;
     // Run first in a transaction whose lookups by key run against a table growing under it:
     // the planner is to keep to the key's index. Empty where the engine needs no hint.
     QString indexLookupHint() const;

@@ -1012,17 +1012,22 @@ QString Writer::assignments(int b, int e)
     return out + expr(setEnd, e);
 }
 
-// EXEC proc args: PostgreSQL calls the procedure; SQLite has none, so the
-// statement passes on to the backend as written.
+// EXEC proc args: PostgreSQL calls the procedure. SQLite has none: the schema emulates one
+// with a view whose INSTEAD OF INSERT trigger takes the arguments as its columns, in order.
 QString Writer::exec(Range r)
 {
     const int name = nextSig(r.b + 1, r.e);
-    if (!pg() || name >= r.e || (type(name) != Type::Word && type(name) != Type::QuotedName))
+    if (name >= r.e || (type(name) != Type::Word && type(name) != Type::QuotedName))
         return expr(r.b, r.e);
     int argsStart = name + 1;
     while (argsStart + 1 < r.e && isSymbol(argsStart, u'.'))
         argsStart += 2;
-    return QStringLiteral("CALL %1(%2)").arg(expr(name, argsStart), expr(argsStart, r.e).trimmed());
+    const QString args = expr(argsStart, r.e).trimmed();
+    if (pg())
+        return QStringLiteral("CALL %1(%2)").arg(expr(name, argsStart), args);
+    if (args.isEmpty())
+        return expr(r.b, r.e);
+    return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(expr(name, argsStart), args);
 }
 
 std::vector<Range> Writer::commaSplit(int b, int e) const

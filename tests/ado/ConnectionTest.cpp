@@ -102,6 +102,101 @@ TEST(ConnectionEngine, TheProviderNamesTheEngineBeforeAndAfterOpen)
               "CREATE TEMP TABLE t AS SELECT a AS c1 FROM x WHERE 1 = 0");
 }
 
+// What each engine runs around a snapshot and a table of keys: SQL Server's session keeps a
+// transaction's level, SQLite's copied key loses its collation, Oracle's temporary tables end
+// a transaction.
+TEST(EngineTraits, EachEngineGivesItsOwnStatements)
+{
+    const QStringList columns{"c1", "c2", "c3", "m"};
+    const std::vector<DataType> types{adVarChar, adDBTimeStamp, adEmpty, adBigInt};
+    const struct {
+        Engine engine;
+        const char *snapshot;
+        const char *endReadCommitted;
+        const char *endReadUncommitted;
+        bool sessionTemporaryTables;
+        const char *keyIndex;
+    } cases[] = {
+        {Engine::SqlServer, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE",
+         "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED", true,
+         ""},
+        {Engine::PostgreSQL, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", "", "", true, ""},
+        {Engine::SQLite, "", "", "", true,
+         "CREATE INDEX temp.vk_marcas_k ON vk_marcas (c1 COLLATE VKTEXT, c2 COLLATE VKDATE, c3, m)"},
+        {Engine::Oracle, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "", "", false, ""},
+    };
+    for (const auto &c : cases) {
+        const EngineTraits &t = traitsOf(c.engine);
+        const int engine = int(c.engine);
+        EXPECT_EQ(t.snapshotStatement(), c.snapshot) << engine;
+        EXPECT_EQ(t.endSnapshotStatement(adXactReadCommitted), c.endReadCommitted) << engine;
+        EXPECT_EQ(t.endSnapshotStatement(adXactReadUncommitted), c.endReadUncommitted) << engine;
+        EXPECT_EQ(t.sessionTemporaryTables(), c.sessionTemporaryTables) << engine;
+        EXPECT_EQ(t.temporaryNeedsKeyIndex(), *c.keyIndex != 0) << engine;
+        EXPECT_EQ(t.temporaryKeyIndex("vk_marcas", columns, types), c.keyIndex) << engine;
+    }
+}
+
+// SQLite's key index compares text as VKTEXT and dates as VKDATE, whatever ADO type says so.
+TEST(EngineTraits, TheEmbeddedKeyIndexComparesEachTypeAsItsTable)
+{
+    const struct {
+        DataType type;
+        const char *collation;
+    } cases[] = {
+        {adChar, " COLLATE VKTEXT"},
+        {adVarChar, " COLLATE VKTEXT"},
+        {adWChar, " COLLATE VKTEXT"},
+        {adVarWChar, " COLLATE VKTEXT"},
+        {adLongVarChar, " COLLATE VKTEXT"},
+        {adLongVarWChar, " COLLATE VKTEXT"},
+        {adBSTR, " COLLATE VKTEXT"},
+        {adDate, " COLLATE VKDATE"},
+        {adDBDate, " COLLATE VKDATE"},
+        {adDBTimeStamp, " COLLATE VKDATE"},
+        {adDBTime, ""},
+        {adInteger, ""},
+        {adDecimal, ""},
+        {adVarBinary, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(traitsOf(Engine::SQLite).temporaryKeyIndex("k", {"c1"}, {c.type}),
+                  QStringLiteral("CREATE INDEX temp.k_k ON k (c1%1)").arg(QLatin1String(c.collation)))
+            << int(c.type);
+}
+
+// Programs of every version exclude each other by these statements: SQL Server's application
+// lock and PostgreSQL's advisory lock of the session. SQLite's lock is a file; Oracle takes none.
+TEST(EngineTraits, ServerEnginesLockTheSessionByStatement)
+{
+    const LockName name{QStringLiteral("o'run"), 1229799749, QStringLiteral(".run")};
+    const struct {
+        Engine engine;
+        const char *take;
+        const char *release;
+        std::vector<std::pair<long long, bool>> answers;
+    } cases[] = {
+        {Engine::SqlServer,
+         "DECLARE @r int; EXEC @r = sp_getapplock @Resource = 'o''run', @LockMode = 'Exclusive', @LockOwner = "
+         "'Session', @LockTimeout = 0; SELECT @r",
+         "EXEC sp_releaseapplock @Resource = 'o''run', @LockOwner = 'Session'",
+         {{0, true}, {1, true}, {-1, false}, {-999, false}}},
+        {Engine::PostgreSQL,
+         "SELECT CASE WHEN pg_try_advisory_lock(1229799749) THEN 1 ELSE 0 END",
+         "SELECT pg_advisory_unlock(1229799749)",
+         {{1, true}, {0, false}, {-1, false}}},
+        {Engine::SQLite, "", "", {}},
+        {Engine::Oracle, "", "", {}},
+    };
+    for (const auto &c : cases) {
+        const EngineTraits &t = traitsOf(c.engine);
+        EXPECT_EQ(t.tryLockStatement(name), c.take) << int(c.engine);
+        EXPECT_EQ(t.unlockStatement(name), c.release) << int(c.engine);
+        for (const auto &[answer, taken] : c.answers)
+            EXPECT_EQ(t.lockTaken(answer), taken) << int(c.engine) << " answered " << answer;
+    }
+}
+
 TEST(ConnectionOpen, MissingFileIsAnErrorNamingThePath)
 {
     const QString path = testsupport::freshSqliteFile();

@@ -1,3 +1,4 @@
+#include "platform/ado/Backend.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "tests/support/TestDatabase.h"
@@ -5,13 +6,17 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ado;
 using testsupport::DatabaseTest;
@@ -58,6 +63,88 @@ TEST_P(LockTest, CommandTimeoutZeroWaitsForTheLock)
 }
 
 IMAESTROS_DATABASE_TESTS(LockTest);
+
+// ---- named locks of the database ----
+
+class NamedLockTest : public DatabaseTest {
+protected:
+    const LockName m_name{QStringLiteral("imaestros_prueba"), 4242, QStringLiteral(".imaestros-prueba")};
+};
+
+// One holder at a time, whichever connection asks; another name is another lock; the lock is
+// free again once its holder lets it go.
+TEST_P(NamedLockTest, OneHolderAtATime)
+{
+    Connection other;
+    other.Open(connectionString());
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(other.tryLock(m_name)) << "taken twice";
+    EXPECT_TRUE(other.tryLock(LockName{QStringLiteral("otro"), 4243, QStringLiteral(".otro")}));
+    held.reset();
+    std::unique_ptr<HeldLock> taken = other.tryLock(m_name);
+    EXPECT_TRUE(taken) << "not released";
+    EXPECT_FALSE(cnn().tryLock(m_name));
+}
+
+// A server's lock belongs to the session, which takes it along when it closes; the embedded
+// database's belongs to the process, held until the lock goes, whatever the connection does.
+TEST_P(NamedLockTest, ClosingTheConnectionReleasesOnlyASessionsLock)
+{
+    Connection other;
+    other.Open(connectionString());
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    cnn().Close();
+    EXPECT_EQ(bool(other.tryLock(m_name)), !isSqlite());
+    held.reset(); // quiet: the session is gone
+    EXPECT_TRUE(other.tryLock(m_name));
+    cnn().Open(connectionString());
+}
+
+TEST_P(NamedLockTest, AClosedConnectionTakesNoLock)
+{
+    Connection closed;
+    closed.setConnectionString(connectionString());
+    EXPECT_THROW(closed.tryLock(m_name), Exception);
+    ASSERT_EQ(closed.errors().Count(), 1);
+    EXPECT_EQ(closed.errors()[0].Number, errnum::ConnectionClosed);
+}
+
+// Other programs lock the embedded database through the file "<database><suffix>" beside it.
+TEST_P(NamedLockTest, TheEmbeddedDatabasesLockIsAFileBesideIt)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "a file only beside the embedded database";
+    const QString file = ConnectionString::parse(connectionString()).value(QStringLiteral("Data Source"))
+        + QStringLiteral(".imaestros-prueba");
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "another program could take it";
+    held.reset();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "not released";
+    EXPECT_FALSE(cnn().tryLock(m_name)) << "the other program's lock was not seen";
+    ::close(fd);
+    EXPECT_TRUE(cnn().tryLock(m_name));
+}
+
+TEST_P(NamedLockTest, ALockFileThatCannotBeMadeIsAnErrorNamingIt)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "a file only beside the embedded database";
+    const LockName inAFile{QStringLiteral("x"), 1, QStringLiteral("/no-such-folder/lock")};
+    try {
+        (void)cnn().tryLock(inAFile);
+        FAIL() << "a lock without its file";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Description().contains(QStringLiteral("/no-such-folder/lock"))) << e.Description().toStdString();
+    }
+}
+
+IMAESTROS_DATABASE_TESTS(NamedLockTest);
 
 // ---- two processes on one embedded database ----
 

@@ -79,7 +79,7 @@ TEST_P(ReceptionAccounting, AnEntryWithoutItsCalendarOffersToCreateItAndEndsTheP
 
 TEST_P(ReceptionAccounting, EntriesAreWrittenWholeOrRejectedWhole)
 {
-    exec(recepcion::sentenciaCalendario(gDB(), 2024));
+    exec(recepcion::sentenciaCalendario(2024));
     PaqueteDePrueba p;
     p.tabla("MV_ASIENTOS", kAsiento,
             {linea("1.1.01", 1, 7, "15/03/2024", "150,5"), linea("2.1.01", 2, 7, "15/03/2024", "150,5"),

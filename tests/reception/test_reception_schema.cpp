@@ -17,7 +17,7 @@ namespace {
 class SuiteSchema : public ReceptionDatabaseTest {
 protected:
     // The calendar procedure as the import runs it (SQLite emulates it with a view).
-    void createCalendar(int year) { exec(recepcion::sentenciaCalendario(gDB(), year)); }
+    void createCalendar(int year) { exec(recepcion::sentenciaCalendario(year)); }
 };
 
 TEST_P(SuiteSchema, PackageTablesEndWithReceptionAndTransmission)

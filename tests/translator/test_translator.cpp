@@ -259,8 +259,14 @@ const Row kRows[] = {
     {"create_view", "CREATE VIEW V_X AS SELECT TOP 100 PERCENT A + '-' + B AS C FROM T WITH (NOLOCK) ORDER BY A",
      "CREATE VIEW V_X AS SELECT (A || '-' || B) COLLATE VKTEXT AS C FROM T ORDER BY A",
      "CREATE VIEW V_X AS SELECT CAST(A || '-' || B AS bpchar) AS C FROM T ORDER BY A"},
+    // SQLite's schema emulates a procedure with a view that takes its arguments as a row
     {"exec_procedure", "EXEC VK_CREACALENDARIO '01/01/2024','31/12/2024'",
-     "EXEC VK_CREACALENDARIO '01/01/2024','31/12/2024'", "CALL VK_CREACALENDARIO('01/01/2024','31/12/2024')"},
+     "INSERT INTO VK_CREACALENDARIO VALUES ('01/01/2024','31/12/2024')",
+     "CALL VK_CREACALENDARIO('01/01/2024','31/12/2024')"},
+    {"exec_procedure_qualified", "EXECUTE [dbo].[VK_CREACALENDARIO] '01/01/2024', '31/12/2024'",
+     "INSERT INTO VK_CREACALENDARIO VALUES ('01/01/2024', '31/12/2024')",
+     "CALL vk_creacalendario('01/01/2024', '31/12/2024')"},
+    {"exec_procedure_without_arguments", "EXEC VK_X", "EXEC VK_X", "CALL VK_X()"},
     {"exec_dynamic_untouched", "EXEC ('SELECT 1')", "EXEC ('SELECT 1')", nullptr},
     // unknown constructs pass through for the engine to report
     {"unknown_statement", "MERGE INTO T USING U ON T.A = U.A", "MERGE INTO T USING U ON T.A = U.A", nullptr},

@@ -796,4 +796,47 @@ QString OdbcBackend::quoteIdentifier(const QString &name) const
     return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
 }
 
+namespace {
+
+// A lock of the session: released by a statement on the session that took it, unless the
+// session ended (taking its lock along).
+class SessionLock : public HeldLock {
+public:
+    SessionLock(Backend &backend, std::weak_ptr<int> session, QString release, int timeoutSeconds)
+        : m_backend(backend), m_session(std::move(session)), m_release(std::move(release)), m_timeout(timeoutSeconds)
+    {}
+    ~SessionLock() override
+    {
+        if (m_session.expired())
+            return;
+        try {
+            std::vector<BackendError> warnings;
+            m_backend.execute(m_release, m_timeout, warnings);
+        } catch (const std::exception &) {
+            // a session that is gone took its lock with it
+        }
+    }
+
+private:
+    Backend &m_backend;
+    std::weak_ptr<int> m_session;
+    QString m_release;
+    int m_timeout;
+};
+
+} // namespace
+
+std::unique_ptr<HeldLock> OdbcBackend::tryLock(const LockName &lock, int timeoutSeconds)
+{
+    const EngineTraits &traits = traitsOf(m_platform);
+    const QString take = traits.tryLockStatement(lock);
+    if (take.isEmpty())
+        return Backend::tryLock(lock, timeoutSeconds);
+    std::vector<BackendError> warnings;
+    const ResultSet taken = execute(take, timeoutSeconds, warnings);
+    if (!traits.lockTaken(taken.rows.empty() || taken.rows[0].empty() ? -1 : taken.rows[0][0].toInt64()))
+        return nullptr;
+    return std::make_unique<SessionLock>(*this, m_lifetime, traits.unlockStatement(lock), timeoutSeconds);
+}
+
 } // namespace ado

@@ -50,6 +50,9 @@ public:
     long updateRow(const QString &table, const QStringList &columns, const Row &values, const QStringList &keyColumns,
                    const Row &keyValues) override;
     long deleteRow(const QString &table, const QStringList &keyColumns, const Row &keyValues) override;
+    // PostgreSQL: an advisory lock of the session; SQL Server: an application lock of the
+    // session; Oracle: none.
+    std::unique_ptr<HeldLock> tryLock(const LockName &lock, int timeoutSeconds) override;
 
     Engine platform() const { return m_platform; }
 

@@ -5,14 +5,19 @@
 #include "SqliteErrorMap.h"
 #include "SqliteFunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace ado {
 
@@ -844,6 +849,38 @@ long SqliteBackend::deleteRow(const QString &table, const QStringList &keyColumn
     return changeOneRow(
         table, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(table), keyTerms(*this, keyColumns)),
         keyValues);
+}
+
+namespace {
+
+// Held by the open lock file: closing it, or the process ending, releases the lock.
+class FileLock : public HeldLock {
+public:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    ~FileLock() override { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<HeldLock> SqliteBackend::tryLock(const LockName &lock, int)
+{
+    requireOpen();
+    const QString file = m_path + lock.fileSuffix;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        throw BackendFailure(simpleError(errnum::GenericFailure, 0, "HY000",
+                                         QStringLiteral("No se puede abrir el archivo de bloqueo \"%1\": %2")
+                                             .arg(file, QString::fromLocal8Bit(std::strerror(error)))));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FileLock>(fd);
 }
 
 } // namespace ado

@@ -56,6 +56,8 @@ public:
                    const Row &keyValues) override;
     long deleteRow(const QString &table, const QStringList &keyColumns, const Row &keyValues) override;
     QStringList primaryKey(const QString &table) override;
+    // The file "<database file><fileSuffix>" beside the database, locked by the process.
+    std::unique_ptr<HeldLock> tryLock(const LockName &lock, int timeoutSeconds) override;
 
     // A value bound as the engine stores it (dates in their stored text form). With `keep`, a
     // text or a date is written there and bound without a copy: the caller keeps it unchanged
