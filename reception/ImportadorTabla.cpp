@@ -89,10 +89,12 @@ ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrar
             platform::logger().info(QStringLiteral("El paquete no trae la tabla %1").arg(tabla));
             return ResultadoTabla::Ausente;
         }
+        // Noted in the error file; the end of the run names every missing file in one message,
+        // not one box per table.
         m_ctx.errores.nota(tabla, m_plan->campos,
                            QStringLiteral("Falta el archivo %1 en el paquete: la tabla no se importó.")
                                .arg(package::dataFileName(tabla)));
-        informarErrores();
+        m_ctx.errores.vaciar();
         return ResultadoTabla::FaltaArchivo;
     }
     const ResultadoTabla resultado = leerDatos(datos, mostrarEstado);

@@ -225,8 +225,7 @@ TEST_P(ReceptionImport, TablesTheControlFileNamesWithoutTheirDataFilesLeaveTheRe
     PaqueteDePrueba p = paqueteBase();
     p.bloque("V_TA_RUBROS", {"IdRubro", "Descripcion", "RECEPCION", "TRANSMISION"});
     p.bloque("S_TA_EQUIV", {"IdArticulo", "IdUnidad", "IdUnidad_Equiv", "Cantidad", "RECEPCION", "TRANSMISION"});
-    operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
-    operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
+    // No box per missing table: the run's end names them all (the operator answers nothing here).
     const ResumenRecepcion r = recibir(p);
     EXPECT_EQ(r.fin, FinRecepcion::Incompleta);
     EXPECT_EQ(r.tablasFaltantes, QStringList({"V_TA_RUBROS", "S_TA_EQUIV"}));
