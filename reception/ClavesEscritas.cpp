@@ -25,10 +25,10 @@ void ClavesEscritas::empezar(bool vacia, bool clavesDeTexto)
     m_tendencia = 0;
 }
 
-ClavesEscritas::Via ClavesEscritas::via(const Valores &clave, bool actualizable) const
+ClavesEscritas::Via ClavesEscritas::via(const Valores &clave, bool actualizable)
 {
-    quint64 h = 0;
-    if (m_vacia && huella(clave, h) && !m_huellas.contains(h))
+    m_conHuella = m_vacia && huella(clave, m_huella);
+    if (m_conHuella && !m_huellas.contains(m_huella))
         return Via::Insercion;
     if (actualizable && m_tendencia > 0)
         return Via::Actualizacion;
@@ -39,14 +39,16 @@ void ClavesEscritas::insertada(const Valores &clave, const Valores &columnasClav
 {
     if (!m_vacia)
         return;
-    quint64 buscada = 0, escrita = 0;
-    if (!huella(clave, buscada) || columnasClave.size() != clave.size() || !huella(columnasClave, escrita)) {
+    quint64 escrita = m_huella;
+    const bool igual = columnasClave == clave; // as a rule the key is written as it is looked up
+    if (!m_conHuella || columnasClave.size() != clave.size() || (!igual && !huella(columnasClave, escrita))) {
         m_vacia = false; // a key not told: every row is looked up from now on
         m_huellas.clear();
         return;
     }
-    m_huellas.insert(buscada);
-    m_huellas.insert(escrita);
+    m_huellas.insert(m_huella);
+    if (escrita != m_huella)
+        m_huellas.insert(escrita);
 }
 
 void ClavesEscritas::encontrada(bool si)

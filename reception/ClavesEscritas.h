@@ -25,9 +25,9 @@ public:
     void empezar(bool vacia, bool clavesDeTexto);
     // How the row of `clave` is written; `actualizable`: an update can write it (it has columns
     // besides its key, and existing rows are to be updated).
-    Via via(const Valores &clave, bool actualizable) const;
-    // A row was inserted: its key as looked up, and the values its key columns were given
-    // (empty when the insert did not give them all).
+    Via via(const Valores &clave, bool actualizable);
+    // The row via() was last asked about was inserted: its key as looked up, and the values its
+    // key columns were given (fewer when the insert did not give them all).
     void insertada(const Valores &clave, const Valores &columnasClave);
     // Whether the row written found its key in the table.
     void encontrada(bool si);
@@ -36,6 +36,8 @@ private:
     static bool huella(const Valores &clave, quint64 &out);
 
     QSet<quint64> m_huellas;
+    quint64 m_huella = 0; // of the key via() was last asked about
+    bool m_conHuella = false;
     bool m_vacia = false;
     int m_tendencia = 0; // above zero: most rows of late were there
 };

@@ -47,6 +47,8 @@ void EscritorGrupo::empezarTabla(std::shared_ptr<const PlanTabla> plan)
     m_plan = std::move(plan);
     m_inserts.clear();
     m_updates.clear();
+    m_ultimaInsert = {};
+    m_ultimaUpdate = {};
     m_tablaVista = false;
 }
 
@@ -192,37 +194,45 @@ Efecto EscritorGrupo::borrarAsiento(const Operacion &op)
     return Efecto::Ninguno;
 }
 
+// Rows of a table mostly write the same columns: the statement made last is found again
+// without building its key.
 QString EscritorGrupo::sentenciaInsert(const std::vector<int> &columnas)
 {
-    const QByteArray key = firmaColumnas(columnas);
-    auto it = m_inserts.constFind(key);
-    if (it != m_inserts.constEnd())
-        return *it;
-    QStringList nombres;
-    QStringList marcas;
-    for (int c : columnas) {
-        nombres << nombreSql(m_plan->local->columna(c).nombre);
-        marcas << QStringLiteral("?");
+    if (m_ultimaInsert.first != columnas || m_ultimaInsert.second.isEmpty()) {
+        const QByteArray key = firmaColumnas(columnas);
+        auto it = m_inserts.constFind(key);
+        if (it == m_inserts.constEnd()) {
+            QStringList nombres;
+            for (int c : columnas)
+                nombres << nombreSql(m_plan->local->columna(c).nombre);
+            const QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
+            it = m_inserts.insert(key,
+                                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")),
+                                           marcas.join(QStringLiteral(", "))));
+        }
+        m_ultimaInsert = {columnas, *it};
     }
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
-    return *m_inserts.insert(key, sql);
+    return m_ultimaInsert.second;
 }
 
 QString EscritorGrupo::sentenciaUpdate(const std::vector<int> &columnas)
 {
-    const QByteArray key = firmaColumnas(columnas);
-    auto it = m_updates.constFind(key);
-    if (it != m_updates.constEnd())
-        return *it;
-    QStringList asignaciones;
-    for (int c : columnas)
-        asignaciones << nombreSql(m_plan->local->columna(c).nombre) + QStringLiteral(" = ?");
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2%3")
-            .arg(m_plan->local->nombre(), asignaciones.join(QStringLiteral(", ")), m_plan->condicionClave);
-    return *m_updates.insert(key, sql);
+    if (m_ultimaUpdate.first != columnas || m_ultimaUpdate.second.isEmpty()) {
+        const QByteArray key = firmaColumnas(columnas);
+        auto it = m_updates.constFind(key);
+        if (it == m_updates.constEnd()) {
+            QStringList asignaciones;
+            for (int c : columnas)
+                asignaciones << nombreSql(m_plan->local->columna(c).nombre) + QStringLiteral(" = ?");
+            it = m_updates.insert(
+                key,
+                QStringLiteral("UPDATE %1 SET %2%3")
+                    .arg(m_plan->local->nombre(), asignaciones.join(QStringLiteral(", ")), m_plan->condicionClave));
+        }
+        m_ultimaUpdate = {columnas, *it};
+    }
+    return m_ultimaUpdate.second;
 }
 
 size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t desde, bool, Conteo &conteo)

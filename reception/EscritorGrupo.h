@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ado {
@@ -63,6 +64,7 @@ private:
     std::shared_ptr<const PlanTabla> m_plan;
     QHash<QByteArray, QString> m_inserts;
     QHash<QByteArray, QString> m_updates;
+    std::pair<std::vector<int>, QString> m_ultimaInsert, m_ultimaUpdate; // columns, statement
     std::unique_ptr<ClavesEscritas> m_claves;
     bool m_tablaVista = false; // the table in hand was looked at (ClavesEscritas::empezar)
 };

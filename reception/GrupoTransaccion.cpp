@@ -52,6 +52,7 @@ void GrupoTransaccion::confirmar()
     m_salida.estado.CantInserciones += m_conteo.inserciones;
     m_salida.estado.CantModificaciones += m_conteo.modificaciones;
     m_conteo = Conteo();
+    m_confirmadas = std::move(m_ops);
     m_ops.clear();
     m_escritas = 0;
     m_terminado = true;

@@ -55,6 +55,8 @@ public:
     long lineas() const;
     // What the group wrote so far, counted when it commits.
     const Conteo &conteo() const { return m_conteo; }
+    // The operations of a committed group, for whoever frees them.
+    std::vector<Operacion> soltar() { return std::move(m_confirmadas); }
 
 private:
     void escribirAparte(const Operacion &op);
@@ -65,6 +67,7 @@ private:
     SalidaGrupo m_salida;
     Transaccion m_transaccion;
     std::vector<Operacion> m_ops;
+    std::vector<Operacion> m_confirmadas;
     size_t m_escritas = 0; // m_ops' operations from here on wait to be written
     Conteo m_conteo;
     bool m_terminado = false;

@@ -6,6 +6,7 @@
 #include "EscritorGrupo.h"
 #include "GrupoTransaccion.h"
 #include "ImportadorInterno.h"
+#include "PreparadorLineas.h"
 
 #include "core/MostrarError.h"
 #include "db/DB_Dll.h"
@@ -74,6 +75,8 @@ void ImportadorTabla::confirmarGrupo()
         return;
     try {
         m_grupo->confirmar();
+        if (m_preparador)
+            m_preparador->desechar(m_grupo->soltar());
         m_grupo.reset();
     } catch (const platform::RuntimeError &e) {
         fallaDeEjecucion(e);

@@ -17,6 +17,7 @@
 #include "platform/ui/Operator.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace recepcion {
 
@@ -177,6 +178,8 @@ bool siguienteLote(PreparadorLineas &preparador, std::vector<Leida> &lote, QStri
 ResultadoTabla ImportadorTabla::leerDatos(const QString &ruta, bool mostrarEstado)
 {
     PreparadorLineas preparador(m_plan);
+    m_preparador = &preparador;
+    const auto fin = qScopeGuard([this] { m_preparador = nullptr; });
     if (const platform::Status abierto = preparador.abrir(ruta); !abierto.ok()) {
         m_ctx.errores.nota(m_plan->tabla, m_plan->campos, abierto.message());
         return ResultadoTabla::Completa;

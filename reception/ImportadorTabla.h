@@ -23,6 +23,7 @@ namespace recepcion {
 class ErroresRecepcion;
 class EscritorGrupo;
 class GrupoTransaccion;
+class PreparadorLineas;
 struct Leida;
 struct Operacion;
 struct PlanTabla;
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<EscritorGrupo> m_escritor; // chosen once, from the connection's engine
     std::shared_ptr<const PlanTabla> m_plan;
     std::unique_ptr<GrupoTransaccion> m_grupo; // the open group
+    PreparadorLineas *m_preparador = nullptr;  // the lines' reader, while a data file is read
     long m_linea = 0;
     long m_entradasAlEmpezar = 0;
     bool m_detener = false;

@@ -172,9 +172,16 @@ bool prepararBorradoPrecio(const PlanTabla &p, Leida &l)
 // waits while kLotesAdelante batches wait, and stops once the writes no longer take any.
 class PreparadorLineas::Cola {
 public:
-    // False when the writes no longer take lines.
+    // False when the writes no longer take lines. What the writes are done with is freed
+    // first, here on the reading thread, which made it.
     bool poner(std::vector<Leida> &&lote)
     {
+        std::vector<Desecho> desechos;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            desechos.swap(m_desechos);
+        }
+        desechos.clear();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_hayLugar.wait(lock, [&] { return m_lotes.size() < kLotesAdelante || m_abandonada; });
         if (m_abandonada)
@@ -202,10 +209,18 @@ public:
                 std::rethrow_exception(m_falla);
             return false;
         }
+        if (!lote.empty())
+            m_desechos.push_back(Desecho{std::move(lote), {}});
         lote = std::move(m_lotes.front());
         m_lotes.pop_front();
         m_hayLugar.notify_one();
         return true;
+    }
+    // Rows written, to be freed by the reading thread.
+    void desechar(std::vector<Operacion> &&ops)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_desechos.push_back(Desecho{{}, std::move(ops)});
     }
     void abandonar()
     {
@@ -225,9 +240,16 @@ public:
     }
 
 private:
+    // Memory is cheaper to free on the thread that took it: the writes hand back what they
+    // are done with.
+    struct Desecho {
+        std::vector<Leida> lineas;
+        std::vector<Operacion> ops;
+    };
     mutable std::mutex m_mutex;
     std::condition_variable m_hayLote, m_hayLugar;
     std::deque<std::vector<Leida>> m_lotes;
+    std::vector<Desecho> m_desechos;
     bool m_terminada = false, m_abandonada = false;
     std::exception_ptr m_falla;
     QString m_errorLector;
@@ -299,6 +321,12 @@ platform::Status PreparadorLineas::abrir(const QString &ruta)
 }
 
 bool PreparadorLineas::tomar(std::vector<Leida> &lote) { return m_cola && m_cola->tomar(lote); }
+
+void PreparadorLineas::desechar(std::vector<Operacion> &&ops)
+{
+    if (m_cola)
+        m_cola->desechar(std::move(ops));
+}
 
 QString PreparadorLineas::cerrar()
 {

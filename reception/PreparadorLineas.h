@@ -53,8 +53,11 @@ public:
     // Opens the data file and starts reading it ahead.
     [[nodiscard]] platform::Status abrir(const QString &ruta);
     // The next lines, in the file's order; false after the last. A failure of the reading
-    // thread is raised here, after the lines read before it.
+    // thread is raised here, after the lines read before it. The lines `lote` held are handed
+    // back, to be freed by the reading thread.
     bool tomar(std::vector<Leida> &lote);
+    // Rows written, handed back to be freed by the reading thread.
+    void desechar(std::vector<Operacion> &&ops);
     // Stops the reading and waits for its thread; why the file could not be read to its end
     // ("" when nothing failed).
     QString cerrar();
