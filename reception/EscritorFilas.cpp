@@ -63,9 +63,12 @@ std::shared_ptr<ado::Recordset> EscritorFilas::ejecutaComando(const QString &sen
                                                               long *afectadas)
 {
     ado::Command *comando = nullptr;
-    for (const Reciente &r : m_recientes)
-        if (r.comando && r.sentencia.constData() == sentencia.constData() && r.sentencia.size() == sentencia.size())
+    for (const Reciente &r : m_recientes) {
+        if (r.comando && r.sentencia.constData() == sentencia.constData() && r.sentencia.size() == sentencia.size()) {
             comando = r.comando;
+            break;
+        }
+    }
     if (!comando) {
         std::unique_ptr<ado::Command> &guardado = m_comandos[sentencia];
         if (!guardado)

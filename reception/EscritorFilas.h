@@ -58,7 +58,7 @@ private:
         QString sentencia;
         ado::Command *comando = nullptr;
     };
-    Reciente m_recientes[4];
+    Reciente m_recientes[16];
     size_t m_proximoReciente = 0;
 };
 

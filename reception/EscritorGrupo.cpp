@@ -47,8 +47,6 @@ void EscritorGrupo::empezarTabla(std::shared_ptr<const PlanTabla> plan)
     m_plan = std::move(plan);
     m_inserts.clear();
     m_updates.clear();
-    m_ultimaInsert = {};
-    m_ultimaUpdate = {};
     m_tablaVista = false;
 }
 
@@ -194,45 +192,39 @@ Efecto EscritorGrupo::borrarAsiento(const Operacion &op)
     return Efecto::Ninguno;
 }
 
-// Rows of a table mostly write the same columns: the statement made last is found again
-// without building its key.
+size_t EscritorGrupo::HashColumnas::operator()(const std::vector<int> &columnas) const
+{
+    size_t h = columnas.size();
+    for (const int c : columnas)
+        h = h * 131 + size_t(c);
+    return h;
+}
+
 QString EscritorGrupo::sentenciaInsert(const std::vector<int> &columnas)
 {
-    if (m_ultimaInsert.first != columnas || m_ultimaInsert.second.isEmpty()) {
-        const QByteArray key = firmaColumnas(columnas);
-        auto it = m_inserts.constFind(key);
-        if (it == m_inserts.constEnd()) {
-            QStringList nombres;
-            for (int c : columnas)
-                nombres << nombreSql(m_plan->local->columna(c).nombre);
-            const QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
-            it = m_inserts.insert(key,
-                                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")),
-                                           marcas.join(QStringLiteral(", "))));
-        }
-        m_ultimaInsert = {columnas, *it};
+    QString &sql = m_inserts[columnas];
+    if (sql.isEmpty()) {
+        QStringList nombres;
+        for (int c : columnas)
+            nombres << nombreSql(m_plan->local->columna(c).nombre);
+        const QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
     }
-    return m_ultimaInsert.second;
+    return sql;
 }
 
 QString EscritorGrupo::sentenciaUpdate(const std::vector<int> &columnas)
 {
-    if (m_ultimaUpdate.first != columnas || m_ultimaUpdate.second.isEmpty()) {
-        const QByteArray key = firmaColumnas(columnas);
-        auto it = m_updates.constFind(key);
-        if (it == m_updates.constEnd()) {
-            QStringList asignaciones;
-            for (int c : columnas)
-                asignaciones << nombreSql(m_plan->local->columna(c).nombre) + QStringLiteral(" = ?");
-            it = m_updates.insert(
-                key,
-                QStringLiteral("UPDATE %1 SET %2%3")
-                    .arg(m_plan->local->nombre(), asignaciones.join(QStringLiteral(", ")), m_plan->condicionClave));
-        }
-        m_ultimaUpdate = {columnas, *it};
+    QString &sql = m_updates[columnas];
+    if (sql.isEmpty()) {
+        QStringList asignaciones;
+        for (int c : columnas)
+            asignaciones << nombreSql(m_plan->local->columna(c).nombre) + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2%3")
+                  .arg(m_plan->local->nombre(), asignaciones.join(QStringLiteral(", ")), m_plan->condicionClave);
     }
-    return m_ultimaUpdate.second;
+    return sql;
 }
 
 size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t desde, bool, Conteo &conteo)

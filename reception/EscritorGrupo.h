@@ -7,7 +7,7 @@
 #include <QString>
 
 #include <memory>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace ado {
@@ -62,9 +62,11 @@ private:
     QString sentenciaUpdate(const std::vector<int> &columnas);
 
     std::shared_ptr<const PlanTabla> m_plan;
-    QHash<QByteArray, QString> m_inserts;
-    QHash<QByteArray, QString> m_updates;
-    std::pair<std::vector<int>, QString> m_ultimaInsert, m_ultimaUpdate; // columns, statement
+    // The statements made for each set of columns.
+    struct HashColumnas {
+        size_t operator()(const std::vector<int> &columnas) const;
+    };
+    std::unordered_map<std::vector<int>, QString, HashColumnas> m_inserts, m_updates;
     std::unique_ptr<ClavesEscritas> m_claves;
     bool m_tablaVista = false; // the table in hand was looked at (ClavesEscritas::empezar)
 };
