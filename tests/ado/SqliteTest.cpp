@@ -1,6 +1,8 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sqlite/DateText.h"
+#include "platform/ado/sqlite/SqliteCommand.h"
+#include "platform/ado/sqlite/SqliteConversions.h"
 #include "platform/ado/sqlite/SqliteFunctions.h"
 #include "platform/ado/sqlite/TranslationCache.h"
 
@@ -265,6 +267,170 @@ TEST(SqliteConversions, BoundNumbersStoreAsTheirDigitsWould)
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
+}
+
+// The conversions run on the client give what the engine's calls of them give, value for
+// value: the same storage class and value, or the same error.
+TEST(SqliteConversions, RunHereTheyGiveWhatTheEnginesCallGives)
+{
+    using Conv = SqliteConversions::Conversion;
+    using F = Conv::Function;
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(SqliteFunctions::registerAll(db), SQLITE_OK);
+    struct Call {
+        Conv conversion;
+        const char *sql;
+    };
+    const Call calls[] = {
+        {{F::Int, 0, 0, "I"}, "vk_int(?, 'I')"},
+        {{F::SmallInt, 0, 0, "S"}, "vk_smallint(?, 'S')"},
+        {{F::TinyInt, 0, 0, "T"}, "vk_tinyint(?, 'T')"},
+        {{F::BigInt, 0, 0, "B"}, "vk_bigint(?, 'B')"},
+        {{F::Bit, 0, 0, "X"}, "vk_bit(?, 'X')"},
+        {{F::Float, 0, 0, "F"}, "vk_float(?, 'F')"},
+        {{F::Money, 0, 0, "M"}, "vk_money(?, 'M')"},
+        {{F::SmallMoney, 0, 0, "SM"}, "vk_smallmoney(?, 'SM')"},
+        {{F::Decimal, 9, 4, "D"}, "vk_decimal(?, 9, 4, 'D')"},
+        {{F::DateTime, 0, 0, "DT"}, "vk_datetime(?, 'DT')"},
+        {{F::SmallDateTime, 0, 0, "SD"}, "vk_smalldatetime(?, 'SD')"},
+        {{F::Date, 0, 0, "DA"}, "vk_date(?, 'DA')"},
+        {{F::Char, 4, 0, "C"}, "vk_char(?, 4, 'C')"},
+    };
+    using V = SqliteConversions::Value;
+    const std::vector<std::string> texts = {
+        "",           "  12 ",     "12.7",     "-3",          "abc",
+        "true",       "1e3",       "12345678", "99999.99995", "1,5",
+        "ab  ",       "abcde",     "ñañá",     "31/12/2020",  "2021-02-01 10:30:29.999",
+        "1752-12-31", "30/02/2021"};
+    std::vector<V> values = {V{},
+                             V{V::Type::Integer, 0},
+                             V{V::Type::Integer, 7},
+                             V{V::Type::Integer, 300},
+                             V{V::Type::Integer, 40000},
+                             V{V::Type::Integer, 3000000000},
+                             V{V::Type::Integer, std::numeric_limits<qint64>::min()},
+                             V{V::Type::Real, 0, 12.7},
+                             V{V::Type::Real, 0, -0.5},
+                             V{V::Type::Real, 0, 1.23455},
+                             V{V::Type::Real, 0, 214748.36475},
+                             V{V::Type::Real, 0, 1e300},
+                             V{V::Type::Real, 0, 45000.25},
+                             V{V::Type::Blob, 0, 0, "ab", 2}};
+    for (const std::string &t : texts)
+        values.push_back(V{V::Type::Text, 0, 0, t.c_str(), int(t.size())});
+    for (const Call &call : calls) {
+        sqlite3_stmt *stmt = nullptr;
+        const std::string sql = std::string("SELECT ") + call.sql + ", typeof(" + call.sql + ")";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        for (const V &v : values) {
+            for (int i = 1; i <= 2; ++i) {
+                switch (v.type) {
+                case V::Type::Null:
+                    sqlite3_bind_null(stmt, i);
+                    break;
+                case V::Type::Integer:
+                    sqlite3_bind_int64(stmt, i, v.integer);
+                    break;
+                case V::Type::Real:
+                    sqlite3_bind_double(stmt, i, v.real);
+                    break;
+                case V::Type::Text:
+                    sqlite3_bind_text(stmt, i, v.text, v.bytes, SQLITE_STATIC);
+                    break;
+                case V::Type::Blob:
+                    sqlite3_bind_blob(stmt, i, v.text, v.bytes, SQLITE_STATIC);
+                    break;
+                }
+            }
+            const int rc = sqlite3_step(stmt);
+            const std::string engine = rc == SQLITE_ROW
+                ? std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))) + ":"
+                    + (sqlite3_column_type(stmt, 0) == SQLITE_NULL
+                           ? std::string()
+                           : reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+                : std::string("error:") + sqlite3_errmsg(db);
+            sqlite3_reset(stmt);
+            SqliteConversions::Result r;
+            SqliteConversions::convert(call.conversion, v, r);
+            using K = SqliteConversions::Result::Kind;
+            // The client's result as the engine shows a value of it.
+            V out = v;
+            if (r.kind == K::Null)
+                out = V{};
+            else if (r.kind == K::Integer)
+                out = V{V::Type::Integer, r.integer};
+            else if (r.kind == K::Real)
+                out = V{V::Type::Real, 0, r.real};
+            else if (r.kind == K::Text)
+                out = V{V::Type::Text, 0, 0, r.text.c_str(), int(r.text.size())};
+            std::string here = "error:" + r.text;
+            if (r.kind != K::Error) {
+                sqlite3_stmt *show = nullptr;
+                sqlite3_prepare_v2(db, "SELECT typeof(?1), ?1", -1, &show, nullptr);
+                if (out.type == V::Type::Integer)
+                    sqlite3_bind_int64(show, 1, out.integer);
+                else if (out.type == V::Type::Real)
+                    sqlite3_bind_double(show, 1, out.real);
+                else if (out.type == V::Type::Text)
+                    sqlite3_bind_text(show, 1, out.text, out.bytes, SQLITE_STATIC);
+                else if (out.type == V::Type::Blob)
+                    sqlite3_bind_blob(show, 1, out.text, out.bytes, SQLITE_STATIC);
+                sqlite3_step(show);
+                const auto *shownText = reinterpret_cast<const char *>(sqlite3_column_text(show, 1));
+                here = std::string(reinterpret_cast<const char *>(sqlite3_column_text(show, 0))) + ":"
+                    + (shownText ? shownText : "");
+                sqlite3_finalize(show);
+            }
+            const std::string shown = v.type == V::Type::Text
+                ? std::string(v.text, size_t(v.bytes))
+                : std::to_string(v.integer) + "/" + std::to_string(v.real);
+            EXPECT_EQ(here, engine) << call.sql << " of " << shown;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+
+// Each conversion call the translation writes around a marker becomes a parameter of its own;
+// calls around anything else, and texts in quotes, stay as written.
+TEST(SqliteCommand, ConversionsAroundMarkersBecomeParametersOfTheirOwn)
+{
+    struct Case {
+        const char *sql;
+        const char *bare;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t (a, b, c) VALUES (vk_money(@vkp1, 'A'), vk_char(@vkp2, 4, 'B''s'), @vkp3)",
+         "INSERT INTO t (a, b, c) VALUES (@vkc0, @vkc1, @vkp3)",
+         {0, 1}},
+        {"UPDATE t SET d = vk_decimal(@vkp2, 9, 4, 'D') WHERE k = @vkp1",
+         "UPDATE t SET d = @vkc0 WHERE k = @vkp1",
+         {1}},
+        {"INSERT INTO t (a) VALUES (vk_money('1,5', 'A'))", "INSERT INTO t (a) VALUES (vk_money('1,5', 'A'))", {}},
+        {"SELECT 'vk_money(@vkp1, ''A'')', x_vk_int(@vkp2, 'I')",
+         "SELECT 'vk_money(@vkp1, ''A'')', x_vk_int(@vkp2, 'I')",
+         {}},
+        {"INSERT INTO t (a) VALUES (vk_nothing(@vkp1, 'A'))", "INSERT INTO t (a) VALUES (vk_nothing(@vkp1, 'A'))", {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<SqliteConversions::Conversion> conversions;
+        std::vector<int> values;
+        EXPECT_EQ(SqliteCommand::withoutConversions(c.sql, conversions, values).toStdString(), std::string(c.bare))
+            << c.sql;
+        EXPECT_EQ(values, c.values) << c.sql;
+    }
+    std::vector<SqliteConversions::Conversion> conversions;
+    std::vector<int> values;
+    SqliteCommand::withoutConversions("VALUES (vk_char(@vkp1, 4, 'B''s'), vk_decimal(@vkp2, 18, 6, 'F'))", conversions,
+                                      values);
+    ASSERT_EQ(conversions.size(), 2u);
+    EXPECT_EQ(conversions[0].function, SqliteConversions::Conversion::Function::Char);
+    EXPECT_EQ(conversions[0].a, 4);
+    EXPECT_EQ(conversions[0].column, QByteArray("B's"));
+    EXPECT_EQ(conversions[1].a, 18);
+    EXPECT_EQ(conversions[1].b, 6);
 }
 
 // Without the translator's help: the engine's own pieces as the translator's DDL uses them.

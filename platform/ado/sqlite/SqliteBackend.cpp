@@ -250,6 +250,73 @@ void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const platform::Variant 
     }
 }
 
+SqliteConversions::Value SqliteBackend::engineValue(const platform::Variant &v, std::string &keep)
+{
+    using K = platform::Variant::Kind;
+    using T = SqliteConversions::Value::Type;
+    SqliteConversions::Value out;
+    switch (v.kind()) {
+    case K::Empty:
+    case K::Null:
+        break;
+    case K::Bool:
+    case K::Int:
+        out.type = T::Integer;
+        out.integer = v.kind() == K::Bool ? (v.toBool() ? 1 : 0) : v.toInt64();
+        break;
+    case K::Double:
+        out.type = T::Real;
+        out.real = v.toDouble();
+        break;
+    case K::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        const DateText::Parts p{dt.date().year(),   dt.date().month(),  dt.date().day(),  dt.time().hour(),
+                                dt.time().minute(), dt.time().second(), dt.time().msec(), true};
+        keep.resize(DateText::kNormalisedMax);
+        keep.resize(size_t(DateText::writeNormalised(p, keep.data())));
+        out.type = T::Text;
+        break;
+    }
+    case K::Text:
+        writeUtf8(*v.text(), keep);
+        out.type = T::Text;
+        break;
+    case K::Bytes: {
+        const QByteArray bytes = v.toBytes();
+        keep.assign(bytes.constData(), size_t(bytes.size()));
+        out.type = T::Blob;
+        break;
+    }
+    }
+    if (out.type == T::Text || out.type == T::Blob) {
+        out.text = keep.data();
+        out.bytes = int(keep.size());
+    }
+    return out;
+}
+
+void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &v)
+{
+    using T = SqliteConversions::Value::Type;
+    switch (v.type) {
+    case T::Null:
+        sqlite3_bind_null(stmt, index);
+        break;
+    case T::Integer:
+        sqlite3_bind_int64(stmt, index, v.integer);
+        break;
+    case T::Real:
+        sqlite3_bind_double(stmt, index, v.real);
+        break;
+    case T::Text:
+        sqlite3_bind_text(stmt, index, v.text, v.bytes, SQLITE_STATIC);
+        break;
+    case T::Blob:
+        sqlite3_bind_blob(stmt, index, v.text, v.bytes, SQLITE_STATIC);
+        break;
+    }
+}
+
 int sqliteProgress(void *self)
 {
     auto *backend = static_cast<SqliteBackend *>(self);

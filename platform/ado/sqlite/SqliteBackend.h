@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SqliteCatalog.h"
+#include "SqliteConversions.h"
 #include "StatementCache.h"
 #include "TranslationCache.h"
 #include "platform/ado/Backend.h"
@@ -63,6 +64,10 @@ public:
     // text or a date is written there and bound without a copy: the caller keeps it unchanged
     // until the parameter is bound again or the statement is finalised.
     static void bind(sqlite3_stmt *stmt, int index, const platform::Variant &value, std::string *keep = nullptr);
+    // The value as bind() hands it to the engine, its text or bytes written to `keep`.
+    static SqliteConversions::Value engineValue(const platform::Variant &value, std::string &keep);
+    // Binds an engine value; its text stays the caller's until the statement has run.
+    static void bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &value);
 
 private:
     friend int sqliteProgress(void *self);

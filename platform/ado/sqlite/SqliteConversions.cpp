@@ -20,33 +20,136 @@ namespace ado {
 
 namespace {
 
+// ------------------------------------------------------------------ values in and out
+
+// A value a conversion reads: an argument of the engine's call, or a value the client binds.
+class In {
+public:
+    In() = default;
+    explicit In(sqlite3_value *value) : m_value(value) {}
+    explicit In(const SqliteConversions::Value &value) : m_client(&value) {}
+    int type() const;
+    qint64 int64() const { return m_value ? sqlite3_value_int64(m_value) : m_client->integer; }
+    // INTEGER and FLOAT values as a double.
+    double real() const;
+    const unsigned char *text() const;
+    int bytes() const { return m_value ? sqlite3_value_bytes(m_value) : m_client->bytes; }
+    sqlite3_value *engine() const { return m_value; }
+
+private:
+    sqlite3_value *m_value = nullptr;
+    const SqliteConversions::Value *m_client = nullptr;
+};
+
+int In::type() const
+{
+    if (m_value)
+        return sqlite3_value_type(m_value);
+    if (!m_client)
+        return SQLITE_NULL;
+    using T = SqliteConversions::Value::Type;
+    switch (m_client->type) {
+    case T::Integer:
+        return SQLITE_INTEGER;
+    case T::Real:
+        return SQLITE_FLOAT;
+    case T::Text:
+        return SQLITE_TEXT;
+    case T::Blob:
+        return SQLITE_BLOB;
+    case T::Null:
+        break;
+    }
+    return SQLITE_NULL;
+}
+
+double In::real() const
+{
+    if (m_value)
+        return sqlite3_value_double(m_value);
+    return m_client->type == SqliteConversions::Value::Type::Integer ? double(m_client->integer) : m_client->real;
+}
+
+const unsigned char *In::text() const
+{
+    if (m_value)
+        return sqlite3_value_text(m_value);
+    return reinterpret_cast<const unsigned char *>(m_client->text ? m_client->text : "");
+}
+
+// Where a conversion writes its result: the engine's call, or the client's.
+class Out {
+public:
+    explicit Out(sqlite3_context *ctx) : m_ctx(ctx) {}
+    explicit Out(SqliteConversions::Result &result) : m_result(&result) {}
+    void null() { m_ctx ? sqlite3_result_null(m_ctx) : set(Kind::Null); }
+    void int64(qint64 n)
+    {
+        if (m_ctx)
+            return sqlite3_result_int64(m_ctx, n);
+        set(Kind::Integer);
+        m_result->integer = n;
+    }
+    void real(double x)
+    {
+        if (m_ctx)
+            return sqlite3_result_double(m_ctx, x);
+        set(Kind::Real);
+        m_result->real = x;
+    }
+    void text(const char *p, int n)
+    {
+        if (m_ctx)
+            return sqlite3_result_text(m_ctx, p, n, SQLITE_TRANSIENT);
+        set(Kind::Text);
+        m_result->text.assign(p, size_t(n));
+    }
+    // The value read, as it came.
+    void same(const In &v)
+    {
+        if (m_ctx)
+            return sqlite3_result_value(m_ctx, v.engine());
+        set(Kind::Same);
+    }
+    void error(const char *message, int n)
+    {
+        if (m_ctx)
+            return sqlite3_result_error(m_ctx, message, n);
+        set(Kind::Error);
+        m_result->text.assign(message, size_t(n));
+    }
+
+private:
+    using Kind = SqliteConversions::Result::Kind;
+    void set(Kind kind) { m_result->kind = kind; }
+    sqlite3_context *m_ctx = nullptr;
+    SqliteConversions::Result *m_result = nullptr;
+};
+
 // ------------------------------------------------------------------ errors
 
-void fail(sqlite3_context *ctx, int native, const QString &message)
+void fail(Out &ctx, int native, const QString &message)
 {
     const QByteArray text = QStringLiteral("vk%1: %2").arg(native).arg(message).toUtf8();
-    sqlite3_result_error(ctx, text.constData(), int(text.size()));
+    ctx.error(text.constData(), int(text.size()));
 }
 
-QString columnOf(sqlite3_value *v)
+QString columnOf(const In *v)
 {
-    if (!v || sqlite3_value_type(v) != SQLITE_TEXT)
+    if (!v || v->type() != SQLITE_TEXT)
         return QString();
     return QStringLiteral(" (columna '%1')")
-        .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        .arg(QString::fromUtf8(reinterpret_cast<const char *>(v->text()), v->bytes()));
 }
 
-QString textOf(sqlite3_value *v)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
+QString textOf(const In &v) { return QString::fromUtf8(reinterpret_cast<const char *>(v.text()), v.bytes()); }
 
 // ------------------------------------------------------------------ text helpers
 
-std::string_view trimmed(sqlite3_value *v)
+std::string_view trimmed(const In &v)
 {
-    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    std::string_view s(p ? p : "", size_t(sqlite3_value_bytes(v)));
+    const char *p = reinterpret_cast<const char *>(v.text());
+    std::string_view s(p ? p : "", size_t(v.bytes()));
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -95,8 +198,7 @@ const WholeType kSmallint{"smallint", -32768, 32767, 244, 220};
 const WholeType kInt{"int", std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 248, 8115};
 const WholeType kBigint{"bigint", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 8114, 8115};
 
-void overflow(sqlite3_context *ctx, int native, const char *from, const char *to, const QString &value,
-              sqlite3_value *column)
+void overflow(Out &ctx, int native, const char *from, const char *to, const QString &value, const In *column)
 {
     if (native == 220)
         fail(ctx, 220,
@@ -113,29 +215,29 @@ void overflow(sqlite3_context *ctx, int native, const char *from, const char *to
                  .arg(value, QLatin1String(to), columnOf(column)));
 }
 
-void typeClash(sqlite3_context *ctx, const char *to, sqlite3_value *column)
+void typeClash(Out &ctx, const char *to, const In *column)
 {
     fail(ctx, 206,
          QStringLiteral("Conflicto de tipos de operandos: varbinary es incompatible con %1.%2")
              .arg(QLatin1String(to), columnOf(column)));
 }
 
-void convertWhole(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, const WholeType &t)
+void convertWhole(Out &ctx, const In &v, const In *column, const WholeType &t)
 {
     qint64 n = 0;
-    switch (sqlite3_value_type(v)) {
+    switch (v.type()) {
     case SQLITE_NULL:
-        sqlite3_result_null(ctx);
+        ctx.null();
         return;
     case SQLITE_INTEGER:
-        n = sqlite3_value_int64(v);
+        n = v.int64();
         if (n < t.min || n > t.max)
             return overflow(ctx, t.numberOverflow, "expression", t.name, QString::number(n), column);
         break;
     case SQLITE_FLOAT: {
-        const double x = std::trunc(sqlite3_value_double(v)); // SQL Server cuts decimals off
+        const double x = std::trunc(v.real()); // SQL Server cuts decimals off
         if (!(x >= double(t.min) && x <= double(t.max)) || (t.max == kBigint.max && x >= 9.2233720368547758e18))
-            return overflow(ctx, 8115, "numeric", t.name, QString::number(sqlite3_value_double(v), 'g', 17), column);
+            return overflow(ctx, 8115, "numeric", t.name, QString::number(v.real(), 'g', 17), column);
         n = qint64(x);
         break;
     }
@@ -160,31 +262,29 @@ void convertWhole(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column,
     default:
         return typeClash(ctx, t.name, column);
     }
-    sqlite3_result_int64(ctx, n);
+    ctx.int64(n);
 }
 
-template <const WholeType &T> void wholeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+template <const WholeType &T> void convertWhole(Out &ctx, const In &v, const In *column)
 {
-    convertWhole(ctx, argv[0], argc > 1 ? argv[1] : nullptr, T);
+    convertWhole(ctx, v, column, T);
 }
 
-void bitFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void convertBit(Out &ctx, const In &v, const In *column)
 {
-    sqlite3_value *v = argv[0];
-    sqlite3_value *column = argc > 1 ? argv[1] : nullptr;
-    switch (sqlite3_value_type(v)) {
+    switch (v.type()) {
     case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
+        return ctx.null();
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        return sqlite3_result_int(ctx, sqlite3_value_double(v) != 0.0 ? 1 : 0);
+        return ctx.int64(v.real() != 0.0 ? 1 : 0);
     case SQLITE_TEXT: {
         const std::string_view s = trimmed(v);
         const QString word = QString::fromUtf8(s.data(), qsizetype(s.size()));
         if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return sqlite3_result_int(ctx, 1);
+            return ctx.int64(1);
         if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.empty())
-            return sqlite3_result_int(ctx, 0);
+            return ctx.int64(0);
         qint64 n = 0;
         const Parsed p = parseWhole(s, n);
         if (p == Parsed::Bad)
@@ -192,7 +292,7 @@ void bitFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                         QStringLiteral("Error de conversión al convertir el valor varchar '%1' al tipo de "
                                        "datos bit.%2")
                             .arg(textOf(v), columnOf(column)));
-        return sqlite3_result_int(ctx, p == Parsed::Overflow || n != 0 ? 1 : 0);
+        return ctx.int64(p == Parsed::Overflow || n != 0 ? 1 : 0);
     }
     default:
         return typeClash(ctx, "bit", column);
@@ -201,21 +301,19 @@ void bitFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 // ------------------------------------------------------------------ float and decimal
 
-void floatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void convertFloat(Out &ctx, const In &v, const In *column)
 {
-    sqlite3_value *v = argv[0];
-    sqlite3_value *column = argc > 1 ? argv[1] : nullptr;
-    switch (sqlite3_value_type(v)) {
+    switch (v.type()) {
     case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
+        return ctx.null();
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        return sqlite3_result_double(ctx, sqlite3_value_double(v));
+        return ctx.real(v.real());
     case SQLITE_TEXT: {
         const std::string_view s = trimmed(v);
         DecimalDigits d;
         if (s.empty())
-            return sqlite3_result_double(ctx, 0.0);
+            return ctx.real(0.0);
         if (!DecimalDigits::parse(s, true, d))
             return fail(ctx, 8114,
                         QStringLiteral("Error al convertir el tipo de datos varchar a float (valor '%1').%2")
@@ -223,7 +321,7 @@ void floatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const double x = d.toDouble();
         if (std::isinf(x))
             return overflow(ctx, 8115, "varchar", "float", textOf(v), column);
-        return sqlite3_result_double(ctx, x);
+        return ctx.real(x);
     }
     default:
         return typeClash(ctx, "float", column);
@@ -241,14 +339,14 @@ bool outsideRange(const DecimalDigits &d, const DecimalType &t);
 // A rounded value as the engine stores it: whole numbers as 64-bit integers, others as the
 // double that reads back as exactly those digits. False when no such value exists: the
 // embedded engine cannot hold it, and storing a neighbour would change the amount.
-bool storeExactly(sqlite3_context *ctx, DecimalDigits d)
+bool storeExactly(Out &ctx, DecimalDigits d)
 {
     d.normalise();
     if (d.scale == 0 && d.digits.size() <= 18) {
         qint64 n = 0;
         for (const char c : d.digits)
             n = n * 10 + (c - '0');
-        sqlite3_result_int64(ctx, d.negative ? -n : n);
+        ctx.int64(d.negative ? -n : n);
         return true;
     }
     const double x = d.toDouble();
@@ -256,7 +354,7 @@ bool storeExactly(sqlite3_context *ctx, DecimalDigits d)
     back.normalise();
     if (!std::isfinite(x) || back.digits != d.digits || back.scale != d.scale || back.negative != d.negative)
         return false;
-    sqlite3_result_double(ctx, x);
+    ctx.real(x);
     return true;
 }
 
@@ -277,50 +375,47 @@ int digitsOf(qint64 n)
 }
 
 // Most amounts come as doubles with no more decimals than the type keeps, well inside its
-// range: they are stored as they are, without building their digits one by one. False for
-// any other value, which takes the full conversion below.
-bool storeAsItComes(sqlite3_context *ctx, double x, const DecimalType &t)
+// range: they are stored as they are. The double of a decimal number with `scale` decimals or
+// fewer (r / 10^scale, which division rounds correctly) is itself exactly when its shortest
+// form has no more decimals than that: no digits are built. False for any other value, which
+// takes the full conversion below.
+bool storeAsItComes(Out &ctx, double x, const DecimalType &t)
 {
-    if (!(std::fabs(x) < 1e15))
+    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int whole = wholeDigitsTaken(t);
+    if (t.scale > 15 || whole > 15 || !(std::fabs(x) < powers[whole]))
         return false;
-    char buffer[64];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-    if (written.ec != std::errc())
+    const double scaled = x * powers[t.scale];
+    if (!(std::fabs(scaled) < 1e15))
         return false;
-    const char *whole = buffer + (buffer[0] == '-' ? 1 : 0);
-    const char *last = written.ptr;
-    const char *point = std::find(whole, last, '.');
-    const int decimals = point == last ? 0 : int(last - point - 1);
-    if (decimals > t.scale)
+    const double units = std::nearbyint(scaled);
+    if (units / powers[t.scale] != x)
         return false;
-    while (whole < point && *whole == '0')
-        ++whole;
-    if (point - whole > wholeDigitsTaken(t))
-        return false;
-    if (decimals == 0)
-        sqlite3_result_int64(ctx, qint64(x)); // whole numbers are held as integers
+    if (std::fmod(units, powers[t.scale]) == 0)
+        ctx.int64(qint64(units / powers[t.scale])); // whole numbers are held as integers
     else
-        sqlite3_result_double(ctx, x);
+        ctx.real(x);
     return true;
 }
 
 // A value rounded to `t` and stored digit for digit, or refused (8115) when it is beyond the
 // type's range or beyond what the engine can hold exactly.
-void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, const DecimalType &t)
+void convertDecimal(Out &ctx, const In &v, const In *column, const DecimalType &t)
 {
     DecimalDigits d;
     const char *from = "numeric";
-    switch (sqlite3_value_type(v)) {
+    switch (v.type()) {
     case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
+        return ctx.null();
     case SQLITE_INTEGER:
-        if (const qint64 n = sqlite3_value_int64(v); digitsOf(n) <= std::min(wholeDigitsTaken(t), 18))
-            return sqlite3_result_int64(ctx, n);
-        DecimalDigits::parse(std::to_string(sqlite3_value_int64(v)), false, d);
+        if (const qint64 n = v.int64(); digitsOf(n) <= std::min(wholeDigitsTaken(t), 18))
+            return ctx.int64(n);
+        DecimalDigits::parse(std::to_string(v.int64()), false, d);
         from = "int";
         break;
     case SQLITE_FLOAT: {
-        const double x = sqlite3_value_double(v);
+        const double x = v.real();
         if (storeAsItComes(ctx, x, t))
             return;
         if (!std::isfinite(x))
@@ -333,7 +428,7 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
         const bool money = t.highest != nullptr;
         from = "varchar";
         if (s.empty() && money)
-            return sqlite3_result_int64(ctx, 0);
+            return ctx.int64(0);
         if (!DecimalDigits::parse(s, false, d)) {
             if (money)
                 return fail(ctx, 235,
@@ -352,9 +447,9 @@ void convertDecimal(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *colum
     }
     // the value as a message shows it: written only for a value refused
     const auto shown = [&] {
-        return sqlite3_value_type(v) == SQLITE_TEXT   ? textOf(v)
-            : sqlite3_value_type(v) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(v))
-                                                      : QString::number(sqlite3_value_double(v), 'g', 17);
+        return v.type() == SQLITE_TEXT   ? textOf(v)
+            : v.type() == SQLITE_INTEGER ? QString::number(v.int64())
+                                         : QString::number(v.real(), 'g', 17);
     };
     d.roundTo(t.scale);
     const bool beyond = t.highest ? outsideRange(d, t) : d.wholeDigits() > t.precision - t.scale;
@@ -385,27 +480,27 @@ bool outsideRange(const DecimalDigits &d, const DecimalType &t)
     return DecimalDigits::compare(d, range[1]) > 0 || DecimalDigits::compare(d, range[0]) < 0;
 }
 
-template <const DecimalType &T> void moneyFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+template <const DecimalType &T> void convertMoney(Out &ctx, const In &v, const In *column)
 {
-    convertDecimal(ctx, argv[0], argc > 1 ? argv[1] : nullptr, T);
+    convertDecimal(ctx, v, column, T);
 }
 
-// vk_decimal(value, precision, scale, column)
-void decimalFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// decimal(precision, scale)
+void convertDecimal(Out &ctx, const In &v, const In *column, int precision, int scale)
 {
-    const int precision = std::clamp(sqlite3_value_int(argv[1]), 1, 38);
-    const DecimalType t{"numeric", precision, std::clamp(sqlite3_value_int(argv[2]), 0, precision), nullptr, nullptr};
-    convertDecimal(ctx, argv[0], argc > 3 ? argv[3] : nullptr, t);
+    precision = std::clamp(precision, 1, 38);
+    const DecimalType t{"numeric", precision, std::clamp(scale, 0, precision), nullptr, nullptr};
+    convertDecimal(ctx, v, column, t);
 }
 
 // ------------------------------------------------------------------ dates
 
 enum class DateKind { DateTime, SmallDateTime, Date };
 
-void resultDate(sqlite3_context *ctx, DateText::Parts p)
+void resultDate(Out &ctx, DateText::Parts p)
 {
     const QByteArray text = DateText::normalised(p);
-    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    ctx.text(text.constData(), int(text.size()));
 }
 
 const char *dateTypeName(DateKind kind)
@@ -450,12 +545,12 @@ DateText::Parts fitted(DateKind kind, DateText::Parts p)
     return p;
 }
 
-void convertDate(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, DateKind kind)
+void convertDate(Out &ctx, const In &v, const In *column, DateKind kind)
 {
     const char *name = dateTypeName(kind);
-    switch (sqlite3_value_type(v)) {
+    switch (v.type()) {
     case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
+        return ctx.null();
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
         if (kind == DateKind::Date)
@@ -463,7 +558,7 @@ void convertDate(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, 
                         QStringLiteral("Conflicto de tipos de operandos: int es incompatible con date.%1")
                             .arg(columnOf(column)));
         // days from 1900-01-01, as SQL Server reads a number as a date
-        const double days = sqlite3_value_double(v);
+        const double days = v.real();
         const double whole = std::floor(days);
         const QDate date = std::fabs(whole) < 4e6 ? QDate(1900, 1, 1).addDays(qint64(whole)) : QDate();
         if (!inRange(kind, date))
@@ -471,8 +566,8 @@ void convertDate(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, 
         return resultDate(ctx, fitted(kind, partsOf(date, qint64(std::llround((days - whole) * 86400000.0)))));
     }
     case SQLITE_TEXT: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        const int n = sqlite3_value_bytes(v);
+        const char *text = reinterpret_cast<const char *>(v.text());
+        const int n = v.bytes();
         if (trimmed(v).empty()) // SQL Server reads '' as its zero date
             return resultDate(ctx, DateText::Parts{1900, 1, 1, 0, 0, 0, 0, true});
         const auto parts = DateText::parse(text, n);
@@ -493,22 +588,17 @@ void convertDate(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *column, 
     }
 }
 
-template <DateKind K> void dateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    convertDate(ctx, argv[0], argc > 1 ? argv[1] : nullptr, K);
-}
+template <DateKind K> void convertDate(Out &ctx, const In &v, const In *column) { convertDate(ctx, v, column, K); }
 
 // ------------------------------------------------------------------ text and comparisons
 
 // vk_char(value, width, column): blanks beyond the width are dropped.
-void charFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+void convertChar(Out &ctx, const In &v, qint64 width)
 {
-    sqlite3_value *v = argv[0];
-    const qint64 width = sqlite3_value_int64(argv[1]);
-    if (sqlite3_value_type(v) != SQLITE_TEXT || width <= 0 || sqlite3_value_bytes(v) <= width)
-        return sqlite3_result_value(ctx, v);
-    const unsigned char *s = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
+    if (v.type() != SQLITE_TEXT || width <= 0 || v.bytes() <= width)
+        return ctx.same(v);
+    const unsigned char *s = v.text();
+    const int n = v.bytes();
     int cut = 0;
     for (qint64 chars = 0; cut < n; ++cut) { // the byte where character number `width` ends
         if ((s[cut] & 0xC0) != 0x80 && chars++ == width)
@@ -516,32 +606,31 @@ void charFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     for (int i = cut; i < n; ++i)
         if (s[i] != ' ')
-            return sqlite3_result_value(ctx, v); // a real excess: the length check refuses it
-    sqlite3_result_text(ctx, reinterpret_cast<const char *>(s), cut, SQLITE_TRANSIENT);
+            return ctx.same(v); // a real excess: the length check refuses it
+    ctx.text(reinterpret_cast<const char *>(s), cut);
 }
 
 // vk_num(column value, number): the value read as a number of the number's type.
-void numFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+void convertNum(Out &ctx, const In &v, bool whole)
 {
-    sqlite3_value *v = argv[0];
-    if (sqlite3_value_type(v) != SQLITE_TEXT)
-        return sqlite3_result_value(ctx, v);
+    if (v.type() != SQLITE_TEXT)
+        return ctx.same(v);
     const std::string_view s = trimmed(v);
-    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    if (whole) {
         qint64 n = 0;
         const Parsed p = s.empty() ? Parsed::Ok : parseWhole(s, n);
         if (p != Parsed::Ok)
             return fail(ctx, p == Parsed::Bad ? 245 : 248,
                         QStringLiteral("Error de conversión al convertir el valor varchar '%1' al tipo de datos int.")
                             .arg(textOf(v)));
-        return sqlite3_result_int64(ctx, n);
+        return ctx.int64(n);
     }
     DecimalDigits d;
     if (!DecimalDigits::parse(s, false, d))
         return fail(
             ctx, 8114,
             QStringLiteral("Error al convertir el tipo de datos varchar a numeric (valor '%1').").arg(textOf(v)));
-    sqlite3_result_double(ctx, d.toDouble());
+    ctx.real(d.toDouble());
 }
 
 // ------------------------------------------------------------------ exact sums
@@ -693,38 +782,126 @@ int registerSum(sqlite3 *db, const char *name, void (*final)(sqlite3_context *))
                                           final, sumInverse, nullptr);
 }
 
+// ------------------------------------------------------------------ the engine's calls
+
+// vk_<type>(value, column)
+template <void (*Convert)(Out &, const In &, const In *)>
+void function(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Out out(ctx);
+    const In column = argc > 1 ? In(argv[argc - 1]) : In();
+    Convert(out, In(argv[0]), argc > 1 ? &column : nullptr);
+}
+
+// vk_decimal(value, precision, scale, column)
+void decimalFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Out out(ctx);
+    const In column = argc > 3 ? In(argv[3]) : In();
+    convertDecimal(out, In(argv[0]), argc > 3 ? &column : nullptr, sqlite3_value_int(argv[1]),
+                   sqlite3_value_int(argv[2]));
+}
+
+// vk_char(value, width, column)
+void charFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Out out(ctx);
+    convertChar(out, In(argv[0]), sqlite3_value_int64(argv[1]));
+}
+
+// vk_num(column value, number)
+void numFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Out out(ctx);
+    convertNum(out, In(argv[0]), sqlite3_value_type(argv[1]) == SQLITE_INTEGER);
+}
+
+using Function = SqliteConversions::Conversion::Function;
+
+// The conversions by their names in the translation.
+const struct {
+    const char *name;
+    Function function;
+    int args;
+    void (*fn)(sqlite3_context *, int, sqlite3_value **);
+} kConversions[] = {
+    {"vk_int", Function::Int, 2, function<convertWhole<kInt>>},
+    {"vk_smallint", Function::SmallInt, 2, function<convertWhole<kSmallint>>},
+    {"vk_tinyint", Function::TinyInt, 2, function<convertWhole<kTinyint>>},
+    {"vk_bigint", Function::BigInt, 2, function<convertWhole<kBigint>>},
+    {"vk_bit", Function::Bit, 2, function<convertBit>},
+    {"vk_float", Function::Float, 2, function<convertFloat>},
+    {"vk_real", Function::Real, 2, function<convertFloat>},
+    {"vk_money", Function::Money, 2, function<convertMoney<kMoney>>},
+    {"vk_smallmoney", Function::SmallMoney, 2, function<convertMoney<kSmallmoney>>},
+    {"vk_decimal", Function::Decimal, 4, decimalFunction},
+    {"vk_datetime", Function::DateTime, 2, function<convertDate<DateKind::DateTime>>},
+    {"vk_smalldatetime", Function::SmallDateTime, 2, function<convertDate<DateKind::SmallDateTime>>},
+    {"vk_date", Function::Date, 2, function<convertDate<DateKind::Date>>},
+    {"vk_char", Function::Char, 3, charFunction},
+};
+
 } // namespace
+
+std::optional<SqliteConversions::Conversion::Function> SqliteConversions::functionNamed(std::string_view name)
+{
+    for (const auto &c : kConversions)
+        if (name == c.name)
+            return c.function;
+    return std::nullopt;
+}
+
+void SqliteConversions::convert(const Conversion &c, const Value &value, Result &result)
+{
+    result = Result{};
+    Out out(result);
+    const In v(value);
+    const Value name{Value::Type::Text, 0, 0, c.column.constData(), int(c.column.size())};
+    const In column(name);
+    const In *col = c.column.isEmpty() ? nullptr : &column;
+    switch (c.function) {
+    case Function::Int:
+        return convertWhole(out, v, col, kInt);
+    case Function::SmallInt:
+        return convertWhole(out, v, col, kSmallint);
+    case Function::TinyInt:
+        return convertWhole(out, v, col, kTinyint);
+    case Function::BigInt:
+        return convertWhole(out, v, col, kBigint);
+    case Function::Bit:
+        return convertBit(out, v, col);
+    case Function::Float:
+    case Function::Real:
+        return convertFloat(out, v, col);
+    case Function::Money:
+        return convertDecimal(out, v, col, kMoney);
+    case Function::SmallMoney:
+        return convertDecimal(out, v, col, kSmallmoney);
+    case Function::Decimal:
+        return convertDecimal(out, v, col, c.a, c.b);
+    case Function::DateTime:
+        return convertDate(out, v, col, DateKind::DateTime);
+    case Function::SmallDateTime:
+        return convertDate(out, v, col, DateKind::SmallDateTime);
+    case Function::Date:
+        return convertDate(out, v, col, DateKind::Date);
+    case Function::Char:
+        return convertChar(out, v, c.a);
+    }
+}
 
 int SqliteConversions::registerAll(sqlite3 *db)
 {
-    using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
-    const struct {
-        const char *name;
-        int args;
-        Fn fn;
-    } functions[] = {
-        {"vk_int", 2, wholeFunction<kInt>},
-        {"vk_smallint", 2, wholeFunction<kSmallint>},
-        {"vk_tinyint", 2, wholeFunction<kTinyint>},
-        {"vk_bigint", 2, wholeFunction<kBigint>},
-        {"vk_bit", 2, bitFunction},
-        {"vk_float", 2, floatFunction},
-        {"vk_real", 2, floatFunction},
-        {"vk_money", 2, moneyFunction<kMoney>},
-        {"vk_smallmoney", 2, moneyFunction<kSmallmoney>},
-        {"vk_decimal", 4, decimalFunction},
-        {"vk_datetime", 2, dateFunction<DateKind::DateTime>},
-        {"vk_smalldatetime", 2, dateFunction<DateKind::SmallDateTime>},
-        {"vk_date", 2, dateFunction<DateKind::Date>},
-        {"vk_char", 3, charFunction},
-        {"vk_num", 2, numFunction},
-    };
-    for (const auto &f : functions) {
+    for (const auto &f : kConversions) {
         const int rc = sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn,
                                                nullptr, nullptr);
         if (rc != SQLITE_OK)
             return rc;
     }
+    if (const int rc = sqlite3_create_function(db, "vk_num", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                               numFunction, nullptr, nullptr);
+        rc != SQLITE_OK)
+        return rc;
     int rc = registerSum(db, "sum", sumFinal);
     if (rc == SQLITE_OK)
         rc = registerSum(db, "total", totalFinal);

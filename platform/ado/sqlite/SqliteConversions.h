@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
 struct sqlite3;
 
 namespace ado {
@@ -27,9 +33,55 @@ namespace ado {
 // - vk_num(text, number): a character column compared with a bare number is read as a
 //   number of that number's type - 245 / 8114.
 // Also sum(), total() and avg() add decimal numbers exactly: the sum of 0.1 and 0.2 is 0.3.
+// The same conversions run on the client (convert()) give exactly what the engine's call of
+// them gives: a command binds a value converted so, and the engine calls no function for it.
 class SqliteConversions {
 public:
     static int registerAll(sqlite3 *db); // SQLITE_OK or the failing code
+
+    // A conversion the translation writes around a value: vk_money(value, 'Costo').
+    struct Conversion {
+        enum class Function {
+            Int,
+            SmallInt,
+            TinyInt,
+            BigInt,
+            Bit,
+            Float,
+            Real,
+            Money,
+            SmallMoney,
+            Decimal,
+            DateTime,
+            SmallDateTime,
+            Date,
+            Char
+        };
+        Function function = Function::Int;
+        int a = 0, b = 0;  // decimal: precision and scale; char: width
+        QByteArray column; // the column's name, UTF-8; empty: none
+    };
+    // A value as the engine holds it (a text's bytes are UTF-8, not owned).
+    struct Value {
+        enum class Type { Null, Integer, Real, Text, Blob };
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        const char *text = nullptr;
+        int bytes = 0;
+    };
+    // What a conversion gives: the value as it came (Same), another value, or SQL Server's
+    // error ("vk<number>: <message>", as the engine's call reports it).
+    struct Result {
+        enum class Kind { Same, Null, Integer, Real, Text, Error };
+        Kind kind = Kind::Same;
+        qint64 integer = 0;
+        double real = 0;
+        std::string text;
+    };
+    static void convert(const Conversion &conversion, const Value &value, Result &result);
+    // The conversion a translation's function name ("vk_money") calls; none for any other.
+    static std::optional<Conversion::Function> functionNamed(std::string_view name);
 };
 
 } // namespace ado
