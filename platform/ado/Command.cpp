@@ -69,19 +69,18 @@ std::shared_ptr<Parameter> Command::CreateParameter(const QString &name, DataTyp
 
 // The translation for the parameters' current values: one made for the same kinds (a Null
 // fits any), or a new one for them, which also keeps the kinds the last one knew for Nulls.
-PreparedCommand &Command::prepared(const std::vector<platform::Variant> *values)
+PreparedCommand &Command::prepared(const platform::Variant *const *values)
 {
     if (!m_translations.empty() && !m_translations.front().prepared->valid())
         m_translations.clear(); // the connection closed: every translation went with it
     const int n = m_parameters.Count();
     const Backend &backend = *m_connection->backend();
-    auto valueAt = [&](int i) -> const platform::Variant & {
-        return values ? (*values)[size_t(i)] : m_parameters.Item(i).Value();
-    };
-    auto kindAt = [&](int i) { return backend.preparedKind(kindOf(valueAt(i))); };
+    m_kinds.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_kinds[size_t(i)] = backend.preparedKind(kindOf(values ? *values[i] : m_parameters.Item(i).Value()));
     auto fits = [&](const Translation &t) {
         for (int i = 0; i < n; ++i) {
-            const BoundKind k = kindAt(i);
+            const BoundKind k = m_kinds[size_t(i)];
             if (k != BoundKind::Unset && (size_t(i) >= t.kinds.size() || t.kinds[size_t(i)] != k))
                 return false;
         }
@@ -95,9 +94,8 @@ PreparedCommand &Command::prepared(const std::vector<platform::Variant> *values)
     if (m_text.trimmed().isEmpty())
         raise(errnum::CommandFailed, QStringLiteral("No se estableció el texto del comando (CommandText)."));
     Translation t;
-    t.kinds.resize(size_t(n), BoundKind::Unset);
+    t.kinds = m_kinds;
     for (int i = 0; i < n; ++i) {
-        t.kinds[size_t(i)] = kindAt(i);
         if (t.kinds[size_t(i)] == BoundKind::Unset && !m_translations.empty()
             && size_t(i) < m_translations.front().kinds.size())
             t.kinds[size_t(i)] = m_translations.front().kinds[size_t(i)];
@@ -123,14 +121,22 @@ std::shared_ptr<Recordset> Command::recordset(ResultSet result)
     return rs;
 }
 
-std::shared_ptr<Recordset> Command::Execute(long *recordsAffected) { return run(nullptr, recordsAffected); }
+std::shared_ptr<Recordset> Command::Execute(long *recordsAffected) { return run(nullptr, 0, recordsAffected); }
 
 std::shared_ptr<Recordset> Command::Execute(const std::vector<platform::Variant> &values, long *recordsAffected)
 {
-    return run(&values, recordsAffected);
+    m_pointers.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        m_pointers[i] = &values[i];
+    return run(m_pointers.data(), values.size(), recordsAffected);
 }
 
-std::shared_ptr<Recordset> Command::run(const std::vector<platform::Variant> *values, long *recordsAffected)
+std::shared_ptr<Recordset> Command::Execute(const std::vector<const platform::Variant *> &values, long *recordsAffected)
+{
+    return run(values.data(), values.size(), recordsAffected);
+}
+
+std::shared_ptr<Recordset> Command::run(const platform::Variant *const *values, size_t count, long *recordsAffected)
 {
     const QString closed =
         QStringLiteral("No se puede usar la conexión para Execute: está cerrada o no es válida en este contexto.");
@@ -139,11 +145,11 @@ std::shared_ptr<Recordset> Command::run(const std::vector<platform::Variant> *va
     return guardedCall(m_connection->errors(), kSource, [&] {
         if (m_connection->State() != adStateOpen)
             raise(errnum::ConnectionClosed, closed);
-        if (values && int(values->size()) != m_parameters.Count())
+        if (values && int(count) != m_parameters.Count())
             raise(errnum::ParameterMissing,
                   QStringLiteral("El comando tiene %1 parámetros y recibió %2 valores.")
                       .arg(m_parameters.Count())
-                      .arg(values->size()));
+                      .arg(count));
         PreparedCommand &command = prepared(values);
         if (m_parameters.Count() != command.parameterCount())
             raise(errnum::ParameterMissing,
@@ -158,7 +164,7 @@ std::shared_ptr<Recordset> Command::run(const std::vector<platform::Variant> *va
                       QStringLiteral("El parámetro %1 (%2) no es de entrada: solo se admiten parámetros de entrada.")
                           .arg(i + 1)
                           .arg(p.Name()));
-            m_values[size_t(i)] = BoundValue{values ? &(*values)[size_t(i)] : &p.Value(), p.Type(), p.Size()};
+            m_values[size_t(i)] = BoundValue{values ? values[i] : &p.Value(), p.Type(), p.Size()};
         }
         std::vector<BackendError> warnings;
         ResultSet result = command.execute(m_values, m_commandTimeout, warnings);

@@ -61,10 +61,14 @@ public:
     // types and directions stay): the values are read where they are, never copied, which
     // counts for a statement run once per row of many.
     std::shared_ptr<Recordset> Execute(const std::vector<platform::Variant> &values, long *recordsAffected = nullptr);
+    // The same with the values where they lie, one pointer each.
+    std::shared_ptr<Recordset> Execute(const std::vector<const platform::Variant *> &values,
+                                       long *recordsAffected = nullptr);
 
 private:
-    PreparedCommand &prepared(const std::vector<platform::Variant> *values);
-    std::shared_ptr<Recordset> run(const std::vector<platform::Variant> *values, long *recordsAffected);
+    // `values`: one per parameter, or null for the parameters' own.
+    PreparedCommand &prepared(const platform::Variant *const *values);
+    std::shared_ptr<Recordset> run(const platform::Variant *const *values, size_t count, long *recordsAffected);
     std::shared_ptr<Recordset> recordset(ResultSet result);
 
     Connection *m_connection = nullptr;
@@ -79,6 +83,8 @@ private:
     };
     std::vector<Translation> m_translations; // the last one used first
     std::vector<BoundValue> m_values;
+    std::vector<const platform::Variant *> m_pointers;
+    std::vector<BoundKind> m_kinds; // of the run's values
     std::shared_ptr<Recordset> m_closed;
 };
 
