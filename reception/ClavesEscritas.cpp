@@ -56,15 +56,17 @@ void ClavesEscritas::encontrada(bool si)
     m_tendencia = std::clamp(m_tendencia + (si ? 1 : -1), -kTendencia, kTendencia);
 }
 
-// FNV-1a over each term's characters, folded, trailing blanks aside. False for a key that is
-// not all text (a Null term included: it matches no row, and its row is looked up).
+// Each term's characters, folded, trailing blanks aside, four to a word, each word mixed in.
+// False for a key that is not all text (a Null term included: it matches no row, and its row
+// is looked up).
 bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
 {
-    quint64 h = 1469598103934665603ULL;
-    const auto mezclar = [&h](char16_t c) {
-        h ^= c;
-        h *= 1099511628211ULL;
+    const auto mezclar = [](quint64 h) {
+        h ^= h >> 31;
+        h *= 0x9E3779B97F4A7C15ULL;
+        return h ^ (h >> 29);
     };
+    quint64 h = 0x243F6A8885A308D3ULL;
     for (const platform::Variant &v : clave) {
         const QString *t = v.text();
         if (!t)
@@ -72,9 +74,16 @@ bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
         qsizetype n = t->size();
         while (n > 0 && t->at(n - 1) == u' ')
             --n;
-        for (qsizetype i = 0; i < n; ++i)
-            mezclar(plegada(t->at(i).unicode()));
-        mezclar(0xFFFF); // between terms
+        const char16_t *c = reinterpret_cast<const char16_t *>(t->constData());
+        quint64 palabra = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            palabra = (palabra << 16) | plegada(c[i]);
+            if ((i & 3) == 3) {
+                h = mezclar(h ^ palabra);
+                palabra = 0;
+            }
+        }
+        h = mezclar(h ^ palabra ^ (quint64(n) << 48)); // the rest, and the term's length
     }
     out = h;
     return true;

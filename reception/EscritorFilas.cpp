@@ -59,38 +59,43 @@ QString EscritorFilas::texto(const QString &sentencia, const Valores &valores)
     return out;
 }
 
+template <typename ValorEn>
+ado::Command &EscritorFilas::comando(const QString &sentencia, size_t valores, ValorEn valorEn)
+{
+    for (const Reciente &r : m_recientes)
+        if (r.comando && r.sentencia.constData() == sentencia.constData() && r.sentencia.size() == sentencia.size())
+            return *r.comando;
+    std::unique_ptr<ado::Command> &guardado = m_comandos[sentencia];
+    if (!guardado) {
+        guardado = std::make_unique<ado::Command>();
+        guardado->setActiveConnection(&m_cnn);
+        guardado->setCommandText(sentencia);
+        guardado->setPrepared(true);
+        guardado->setCommandTimeout(m_cnn.CommandTimeout());
+        for (size_t i = 0; i < valores; ++i)
+            guardado->Parameters().Append(
+                guardado->CreateParameter(QStringLiteral("p%1").arg(i), ado::parameterTypeOf(valorEn(i))));
+    }
+    m_recientes[m_proximoReciente] = Reciente{sentencia, guardado.get()};
+    m_proximoReciente = (m_proximoReciente + 1) % std::size(m_recientes);
+    return *guardado;
+}
+
 std::shared_ptr<ado::Recordset> EscritorFilas::ejecutaComando(const QString &sentencia, const Valores &valores,
                                                               long *afectadas)
 {
-    ado::Command *comando = nullptr;
-    for (const Reciente &r : m_recientes) {
-        if (r.comando && r.sentencia.constData() == sentencia.constData() && r.sentencia.size() == sentencia.size()) {
-            comando = r.comando;
-            break;
-        }
-    }
-    if (!comando) {
-        std::unique_ptr<ado::Command> &guardado = m_comandos[sentencia];
-        if (!guardado)
-            guardado = nuevoComando(sentencia, valores);
-        comando = guardado.get();
-        m_recientes[m_proximoReciente] = Reciente{sentencia, comando};
-        m_proximoReciente = (m_proximoReciente + 1) % std::size(m_recientes);
-    }
-    return comando->Execute(valores, afectadas);
+    ado::Command &c =
+        comando(sentencia, valores.size(), [&](size_t i) -> const platform::Variant & { return valores[i]; });
+    return c.Execute(valores, afectadas);
 }
 
-std::unique_ptr<ado::Command> EscritorFilas::nuevoComando(const QString &sentencia, const Valores &valores)
+long EscritorFilas::ejecuta(const QString &sentencia, const std::vector<const platform::Variant *> &valores)
 {
-    auto comando = std::make_unique<ado::Command>();
-    comando->setActiveConnection(&m_cnn);
-    comando->setCommandText(sentencia);
-    comando->setPrepared(true);
-    comando->setCommandTimeout(m_cnn.CommandTimeout());
-    for (size_t i = 0; i < valores.size(); ++i)
-        comando->Parameters().Append(
-            comando->CreateParameter(QStringLiteral("p%1").arg(i), ado::parameterTypeOf(valores[i])));
-    return comando;
+    ado::Command &c =
+        comando(sentencia, valores.size(), [&](size_t i) -> const platform::Variant & { return *valores[i]; });
+    long afectadas = -1;
+    c.Execute(valores, &afectadas);
+    return afectadas;
 }
 
 long EscritorFilas::ejecuta(const QString &sentencia, const Valores &valores)

@@ -32,6 +32,8 @@ public:
 
     // Runs an action statement; returns the rows affected (-1 when unknown).
     long ejecuta(const QString &sentencia, const Valores &valores);
+    // The same with the values where they lie (the rows of a multi-row statement).
+    long ejecuta(const QString &sentencia, const std::vector<const platform::Variant *> &valores);
     // Runs a query; true when it gives at least one row.
     bool hayFila(const QString &sentencia, const Valores &valores);
     // Runs a query; the values of each of its rows.
@@ -48,7 +50,8 @@ public:
 
 private:
     std::shared_ptr<ado::Recordset> ejecutaComando(const QString &sentencia, const Valores &valores, long *afectadas);
-    std::unique_ptr<ado::Command> nuevoComando(const QString &sentencia, const Valores &valores);
+    // The command of `sentencia`, made for values of the kinds `valorEn` gives when new.
+    template <typename ValorEn> ado::Command &comando(const QString &sentencia, size_t valores, ValorEn valorEn);
     ado::Connection &m_cnn;
     std::unordered_map<QString, std::unique_ptr<ado::Command>> m_comandos;
     // The statements used last, found by their text's address: a row runs the same few long

@@ -6,6 +6,9 @@
 #include "core/Rutinas.h"
 #include "platform/ado/Connection.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace recepcion {
 
 void Conteo::contar(Efecto efecto)
@@ -33,11 +36,12 @@ std::unique_ptr<EscritorGrupo> EscritorGrupo::para(ado::Connection &cnn, Escrito
     const ado::EngineTraits &motor = cnn.traits();
     if (!filaPorFila && motor.server && motor.maxValuesRows > 0)
         return std::make_unique<EscritorEnConjunto>(cnn, filas, soloAltas);
-    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas, !motor.server);
+    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas, !motor.server, motor.maxParameters);
 }
 
-EscritorGrupo::EscritorGrupo(EscritorFilas &filas, bool soloAltas, bool aprender)
-    : m_filas(filas), m_soloAltas(soloAltas), m_claves(aprender ? std::make_unique<ClavesEscritas>() : nullptr)
+EscritorGrupo::EscritorGrupo(EscritorFilas &filas, bool soloAltas, bool aprender, int parametros)
+    : m_filas(filas), m_soloAltas(soloAltas), m_parametros(parametros),
+      m_claves(aprender ? std::make_unique<ClavesEscritas>() : nullptr)
 {}
 
 EscritorGrupo::~EscritorGrupo() = default;
@@ -127,16 +131,56 @@ Efecto EscritorGrupo::escribirFila(const Operacion &op, bool comprobando)
 Efecto EscritorGrupo::insertar(const Operacion &op)
 {
     m_filas.ejecuta(sentenciaInsert(op.columnas), op.valores);
-    if (m_claves) {
-        Valores escritas;
-        for (const int c : m_plan->columnaClave) {
-            const auto it = std::find(op.columnas.begin(), op.columnas.end(), c);
-            if (it != op.columnas.end())
-                escritas.push_back(op.valores[size_t(it - op.columnas.begin())]);
-        }
-        m_claves->insertada(op.clave, escritas);
-    }
+    anotarInsercion(op);
     return Efecto::Insertada;
+}
+
+// The key of a row inserted, as looked up and as its key columns were given.
+void EscritorGrupo::anotarInsercion(const Operacion &op)
+{
+    if (!m_claves)
+        return;
+    Valores escritas;
+    for (const int c : m_plan->columnaClave) {
+        const auto it = std::find(op.columnas.begin(), op.columnas.end(), c);
+        if (it != op.columnas.end())
+            escritas.push_back(op.valores[size_t(it - op.columnas.begin())]);
+    }
+    m_claves->insertada(op.clave, escritas);
+}
+
+bool EscritorGrupo::insercionDiferible(const Operacion &op)
+{
+    if (!m_claves || m_parametros <= 0 || op.tipo != Operacion::Tipo::Fila)
+        return false;
+    if (!m_tablaVista)
+        verTabla();
+    if (m_claves->via(op.clave, false) != ClavesEscritas::Via::Insercion)
+        return false;
+    anotarInsercion(op);
+    return true;
+}
+
+void EscritorGrupo::insertarVarias(const std::vector<Operacion> &ops, size_t desde, size_t hasta)
+{
+    for (size_t i = desde; i < hasta;) {
+        const std::vector<int> &columnas = ops[i].columnas;
+        size_t fin = i + 1; // the rows of one column set
+        while (fin < hasta && ops[fin].columnas == columnas)
+            ++fin;
+        const size_t porSentencia =
+            std::clamp<size_t>(size_t(m_parametros) / std::max<size_t>(1, columnas.size()), 1, 64);
+        while (i < fin) {
+            // full statements, then fewer rows by powers of two: a handful of statements per set
+            const size_t n = fin - i >= porSentencia ? porSentencia : std::bit_floor(fin - i);
+            m_valoresVarias.clear();
+            for (size_t k = i; k < i + n; ++k)
+                for (const platform::Variant &v : ops[k].valores)
+                    m_valoresVarias.push_back(&v);
+            m_filas.ejecuta(sentenciaInsert(columnas, n), m_valoresVarias);
+            i += n;
+        }
+    }
 }
 
 // The row's columns but its key, where its key is; the rows changed (-1 when unknown, 0 when
@@ -200,18 +244,32 @@ size_t EscritorGrupo::HashColumnas::operator()(const std::vector<int> &columnas)
     return h;
 }
 
-QString EscritorGrupo::sentenciaInsert(const std::vector<int> &columnas)
+QString EscritorGrupo::sentenciaInsert(const std::vector<int> &columnas, size_t filas)
 {
-    QString &sql = m_inserts[columnas];
-    if (sql.isEmpty()) {
-        QStringList nombres;
-        for (int c : columnas)
-            nombres << nombreSql(m_plan->local->columna(c).nombre);
-        const QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    if (filas == 1) {
+        QString &sql = m_inserts[columnas];
+        if (sql.isEmpty())
+            sql = sentenciaInsert(columnas, 0);
+        return sql;
     }
-    return sql;
+    if (filas > 1) {
+        std::vector<int> clave{-int(filas)};
+        clave.insert(clave.end(), columnas.begin(), columnas.end());
+        QString &sql = m_inserts[clave];
+        if (sql.isEmpty()) {
+            const QString uno = sentenciaInsert(columnas, 1);
+            const qsizetype values = uno.lastIndexOf(QLatin1String(" VALUES "));
+            const QString fila = uno.mid(values + 8);
+            sql = uno.left(values + 8) + QStringList(qsizetype(filas), fila).join(QStringLiteral(", "));
+        }
+        return sql;
+    }
+    QStringList nombres;
+    for (int c : columnas)
+        nombres << nombreSql(m_plan->local->columna(c).nombre);
+    const QStringList marcas(qsizetype(columnas.size()), QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(m_plan->local->nombre(), nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
 }
 
 QString EscritorGrupo::sentenciaUpdate(const std::vector<int> &columnas)
@@ -227,11 +285,29 @@ QString EscritorGrupo::sentenciaUpdate(const std::vector<int> &columnas)
     return sql;
 }
 
-size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t desde, bool, Conteo &conteo)
+// Every operation is written as it comes (the last of `ops`) but a new row of a table it cannot
+// hold yet: it waits with the ones before it, which are all such rows.
+size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
 {
-    for (; desde < ops.size(); ++desde)
-        conteo.contar(escribirUna(ops[desde]));
-    return desde;
+    constexpr size_t kEsperanComoMucho = 256;
+    if (cierre || ops.empty())
+        return insertarEsperan(ops, desde, ops.size(), conteo);
+    const size_t ultima = ops.size() - 1;
+    if (insercionDiferible(ops[ultima]))
+        return ops.size() - desde < kEsperanComoMucho ? desde : insertarEsperan(ops, desde, ops.size(), conteo);
+    insertarEsperan(ops, desde, ultima, conteo);
+    conteo.contar(escribirUna(ops[ultima]));
+    return ops.size();
+}
+
+size_t EscritorFilaPorFila::insertarEsperan(const std::vector<Operacion> &ops, size_t desde, size_t hasta,
+                                            Conteo &conteo)
+{
+    if (hasta > desde) {
+        insertarVarias(ops, desde, hasta);
+        conteo.inserciones += long(hasta - desde);
+    }
+    return hasta;
 }
 
 } // namespace recepcion
