@@ -309,6 +309,8 @@ void EscritorEnConjunto::insertarLote(std::vector<const Operacion *> filas)
     for (const std::vector<size_t> &grupo :
          porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
         ado::RowArrays *a = arreglos(Uso::Insercion, filas[grupo.front()]->columnas);
+        if (a)
+            a->clear(); // nothing of a statement that failed stays
         for (const size_t i : grupo)
             if (!a || !a->append(filas[i]->valores))
                 resto.push_back(filas[i]);
@@ -364,6 +366,8 @@ void EscritorEnConjunto::actualizarLote(std::vector<std::pair<std::vector<int>, 
         std::vector<int> columnas = filas[grupo.front()].first;
         columnas.insert(columnas.end(), p.columnaClave.begin(), p.columnaClave.end());
         ado::RowArrays *a = arreglos(Uso::Actualizacion, columnas);
+        if (a)
+            a->clear();
         for (const size_t i : grupo)
             if (!a || !a->append(filas[i].second))
                 resto.push_back(std::move(filas[i]));

@@ -29,14 +29,15 @@ QByteArray firmaColumnas(const std::vector<int> &columnas)
 }
 
 // The embedded engine's round trips cost next to nothing, and Oracle takes no multi-row
-// VALUES: both write one row at a time.
+// VALUES: both write one row at a time, the embedded engine learning the table's keys.
 std::unique_ptr<EscritorGrupo> EscritorGrupo::para(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas,
                                                    bool filaPorFila)
 {
     const ado::EngineTraits &motor = cnn.traits();
     if (!filaPorFila && motor.server && motor.maxValuesRows > 0)
         return std::make_unique<EscritorEnConjunto>(cnn, filas, soloAltas);
-    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas, !motor.server, motor.maxParameters);
+    const bool aprender = !filaPorFila && !motor.server;
+    return std::make_unique<EscritorFilaPorFila>(filas, soloAltas, aprender, aprender ? motor.maxParameters : 0);
 }
 
 EscritorGrupo::EscritorGrupo(EscritorFilas &filas, bool soloAltas, bool aprender, int parametros)

@@ -24,7 +24,8 @@ class ClavesEscritas;
 // same rows and counts; failures raise the connection's RuntimeError.
 class EscritorGrupo {
 public:
-    // Set-wise on a server engine that takes multi-row VALUES, unless `filaPorFila`.
+    // Set-wise on a server engine that takes multi-row VALUES, learning the keys on the
+    // embedded engine; neither with `filaPorFila`.
     static std::unique_ptr<EscritorGrupo> para(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas,
                                                bool filaPorFila);
     // `aprender`: rows written one at a time learn the table's keys (ClavesEscritas) to spare

@@ -73,10 +73,12 @@ public:
     // Rows written in one transaction (a failing row is still reported alone).
     static void setTamanoGrupo(int filas);
 
-    // How a group's rows reach a server engine (PostgreSQL, SQL Server): by default a few
-    // statements per group (its keys looked up at once, its new rows in multi-row INSERTs,
-    // its changes in one UPDATE per column set); FilaPorFila sends each row on its own, as
-    // the embedded and Oracle engines always do. The results are the same either way.
+    // How a group's rows reach the database. By default: on a server engine (PostgreSQL, SQL
+    // Server) a few statements per group (its keys looked up at once, its new rows inserted
+    // and its changes updated one statement per column set); on the embedded engine each row
+    // on its own, most without a lookup and new ones many to an INSERT (ClavesEscritas).
+    // FilaPorFila looks each row up and sends it on its own, as Oracle always does. The
+    // results are the same either way.
     enum class Escritura { Automatica, FilaPorFila };
     static void setEscritura(Escritura escritura);
 

@@ -78,6 +78,7 @@ PaqueteDePrueba paqueteMezclado(bool conRechazo)
 
 class ReceptionSetwise : public ReceptionDatabaseTest {
 protected:
+    std::function<void()> m_antesDeRecibir; // what the tables hold changes before a reception
     struct Resultado {
         long inserciones = 0, modificaciones = 0, rechazados = 0, leidos = 0;
         int repeticiones = 0; // groups written again one row at a time
@@ -142,6 +143,8 @@ protected:
                       bool soloAltas = false)
     {
         sembrar();
+        if (m_antesDeRecibir)
+            m_antesDeRecibir();
         ImportadorTabla::setEscritura(escritura);
         ImportadorTabla::setTamanoGrupo(grupo);
         const QString zip = QDir(home()).filePath(QStringLiteral("paquete.zip"));
@@ -274,6 +277,58 @@ TEST_P(ReceptionSetwise, GroupsLargerThanOneStatementEndAsRowsWrittenOneAtATime)
     const Resultado enConjunto = recibir(paquete, ImportadorTabla::Escritura::Automatica, 2000);
     esperarIguales(enConjunto, referencia);
     EXPECT_EQ(enConjunto.repeticiones, 0);
+}
+
+// Tables empty when their import begins: the embedded engine inserts rows whose keys it has not
+// written without looking them up, many to a statement, and updates first where rows exist.
+// Keys come again in other case and with trailing blanks, a withdrawn price comes back, the
+// column sets change from row to row and one row is refused: all ends as row by row.
+TEST_P(ReceptionSetwise, EmptyTablesTakeTheirRowsAsOneRowAtATimeDoes)
+{
+    QStringList unidades, precios;
+    for (int i = 0; i < 700; ++i) {
+        const QString codigo = i % 50 == 49 ? QString::number(i - 40).rightJustified(4) // written before
+                                            : QString::number(i).rightJustified(4);
+        const QString descripcion = i == 333 ? QStringLiteral("Unidad 3") : QStringLiteral("Unidad %1").arg(i);
+        unidades << fila({codigo, descripcion, i % 3 ? QStringLiteral("U") : QStringLiteral("NULL"),
+                          i % 7 ? QString::number(i % 5) : QStringLiteral("NULL")});
+        if (i % 100 == 50)
+            unidades << fila({QStringLiteral("a"), QStringLiteral("alfa %1").arg(i), QStringLiteral("al"), "1"});
+        if (i % 100 == 75)
+            unidades << fila({QStringLiteral("   A  "), QStringLiteral("Alfa %1").arg(i), QStringLiteral("AL"), "2"});
+        precios << fila({QString::number(1 + i % 2).rightJustified(4), art(QString::number(i % 400).toLatin1()),
+                         i % 11 ? QStringLiteral("%1,25").arg(i) : QStringLiteral("NULL"), "V"});
+        if (i == 420)
+            precios << QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND "
+                                      "IDARTICULO='%1'")
+                           .arg(art("20"));
+    }
+    PaqueteDePrueba paquete;
+    paquete.tabla("V_TA_UNIDAD", kUnidad, unidades);
+    paquete.tabla("V_MA_PRECIOS", kPrecio, precios);
+    const auto vaciar = [this] {
+        exec("DELETE FROM V_TA_UNIDAD");
+        exec("DELETE FROM MA_PRECIOS");
+    };
+    const auto recibirVacias = [&](ImportadorTabla::Escritura escritura, int grupo, bool soloAltas) {
+        m_antesDeRecibir = vaciar;
+        operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
+        const Resultado r = recibir(paquete, escritura, grupo, soloAltas);
+        m_antesDeRecibir = nullptr;
+        return r;
+    };
+    for (const bool soloAltas : {false, true}) {
+        SCOPED_TRACE(soloAltas);
+        const Resultado referencia = recibirVacias(ImportadorTabla::Escritura::FilaPorFila, 2000, soloAltas);
+        EXPECT_EQ(referencia.rechazados, 1) << referencia.errores.toStdString();
+        EXPECT_GT(referencia.inserciones, 900);
+        for (const int grupo : {2000, 37, 1}) {
+            SCOPED_TRACE(grupo);
+            const Resultado aprendido = recibirVacias(ImportadorTabla::Escritura::Automatica, grupo, soloAltas);
+            esperarIguales(aprendido, referencia);
+            EXPECT_EQ(aprendido.repeticiones, 1);
+        }
+    }
 }
 
 IMAESTROS_DATABASE_TESTS(ReceptionSetwise);
