@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lookup {
 
 namespace {
@@ -132,6 +136,21 @@ bool startsWith(std::string_view cell, std::string_view prefix)
     if (prefix.size() > cell.size())
         return false;
     std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen ASCII bytes at a time: capitals made small, then compared at once.
+    while (i + 16 <= prefix.size()) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cell.data() + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prefix.data() + i));
+        if (_mm_movemask_epi8(_mm_or_si128(c, p)) != 0)
+            break; // beyond ASCII: byte by byte below
+        const __m128i capital =
+            _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
+        const __m128i small = _mm_add_epi8(c, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(small, p)) != 0xFFFF)
+            return false;
+        i += 16;
+    }
+#endif
     while (i + 8 <= prefix.size()) {
         const std::uint64_t c = load8(cell.data() + i);
         const std::uint64_t p = load8(prefix.data() + i);

@@ -76,6 +76,12 @@ TEST(LookupRows, FoldedPrefixAndOrder)
         {"  ARTICULO  ", "articulo", true},
         {"ARTICUL", "articulo", false},
         {"ARTICULO   ", "articulo  x", false},
+        // ... and sixteen at a time: a difference in the last letter of a block, or just past it
+        {"ZAPATO AZUL MEDIOX 40", "zapato azul medioy", false},
+        {"ZAPATO AZUL MEDIO 40", "zapato azul medio 40", true},
+        {"ZAPATO AZUL MEDIA 40", "zapato azul medio", false},
+        {"[[[[[[[[[[[[[[[[", "{{{{{{{{{{{{{{{{", false},
+        {"AZAZAZAZAZAZAZAZA", "azazazazazazazaza", true},
     };
     for (const Case &c : cases) {
         const std::string prefix = QString::fromUtf8(c.prefix).trimmed().toCaseFolded().toStdString();
