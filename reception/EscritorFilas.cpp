@@ -113,17 +113,8 @@ bool EscritorFilas::hayFila(const QString &sentencia, const Valores &valores)
 
 std::vector<Valores> EscritorFilas::filas(const QString &sentencia, const Valores &valores)
 {
-    std::vector<Valores> filas;
     auto rs = ejecutaComando(sentencia, valores, nullptr);
-    if (!rs || rs->State() != ado::adStateOpen)
-        return filas;
-    for (; !rs->EOF(); rs->MoveNext()) {
-        Valores fila;
-        for (int i = 0; i < rs->fields().Count(); ++i)
-            fila.push_back(rs->field(i).Value());
-        filas.push_back(std::move(fila));
-    }
-    return filas;
+    return rs ? rs->GetRows() : std::vector<Valores>{};
 }
 
 } // namespace recepcion

@@ -146,6 +146,20 @@ void Recordset::MoveNext()
         ++m_position;
 }
 
+std::vector<Row> Recordset::GetRows()
+{
+    std::vector<Row> rows;
+    if (!m_open)
+        return rows;
+    for (; !EOF(); MoveNext()) {
+        Row row;
+        for (int i = 0; i < fields().Count(); ++i)
+            row.push_back(field(i).Value());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void Recordset::MovePrevious()
 {
     requireOpen();

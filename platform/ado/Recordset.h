@@ -42,6 +42,10 @@ public:
     void MoveNext();
     void MovePrevious();
     void Move(long count);
+    // The values of the rows from the current one to the last, each row's in column order; the
+    // recordset is then at its end (ADO's GetRows, by rows rather than by columns). None when
+    // it is not open.
+    std::vector<Row> GetRows();
     long RecordCount() const;
     long AbsolutePosition() const; // 1-based; adPosBOF (-2) / adPosEOF (-3), -1 when empty
     void setAbsolutePosition(long position);

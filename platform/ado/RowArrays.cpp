@@ -216,17 +216,8 @@ std::vector<Row> RowArrays::find()
                            QStringLiteral("SELECT %1 FROM %2 INNER JOIN %3 AS vka (%4) ON %5")
                                .arg(names.join(QStringLiteral(", ")), m_table, unnest(int(m_columns.size())),
                                     aliases.join(QStringLiteral(", ")), on.join(QStringLiteral(" AND "))));
-    std::vector<Row> found;
     const std::shared_ptr<Recordset> rs = run(cmd, nullptr);
-    if (!rs || rs->State() != adStateOpen)
-        return found;
-    for (; !rs->EOF(); rs->MoveNext()) {
-        Row row;
-        for (int i = 0; i < rs->fields().Count(); ++i)
-            row.push_back(rs->field(i).Value());
-        found.push_back(std::move(row));
-    }
-    return found;
+    return rs ? rs->GetRows() : std::vector<Row>{};
 }
 
 void RowArrays::forget()

@@ -76,7 +76,15 @@ TEST_P(RecordsetTest, NavigatesAFullyFetchedResult)
     EXPECT_EQ(rs.value(QStringLiteral("nombre")).toString(), QStringLiteral("dos"));
     rs.Move(-1);
     EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt64(), 1);
+    rs.MoveNext();
+    const std::vector<Row> rest = rs.GetRows(); // from the current row on, then at the end
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0][0].toInt64(), 2);
+    EXPECT_EQ(rest[1][0].toInt64(), 3);
+    EXPECT_TRUE(rs.EOF());
+    EXPECT_TRUE(rs.GetRows().empty());
     rs.Close();
+    EXPECT_TRUE(rs.GetRows().empty());
     EXPECT_EQ(rs.State(), adStateClosed);
     EXPECT_EQ(errorNumber([&] { rs.RecordCount(); }), errnum::ObjectClosed);
     EXPECT_EQ(errorNumber([&] { rs.Close(); }), errnum::ObjectClosed);
