@@ -96,7 +96,17 @@ TEST_P(NamedLockTest, ClosingTheConnectionReleasesOnlyASessionsLock)
     std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
     ASSERT_TRUE(held);
     cnn().Close();
-    EXPECT_EQ(bool(other.tryLock(m_name)), !isSqlite());
+    if (isSqlite()) {
+        EXPECT_FALSE(other.tryLock(m_name));
+    } else {
+        // The server ends the session a moment after the client hangs up.
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<HeldLock> taken;
+        while (!(taken = other.tryLock(m_name)) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_TRUE(taken) << "still held 10 s after its session closed";
+    }
     held.reset(); // quiet: the session is gone
     EXPECT_TRUE(other.tryLock(m_name));
     cnn().Open(connectionString());
