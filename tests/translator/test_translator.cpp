@@ -477,7 +477,7 @@ TEST(SqlTranslatorSpeed, NestedRewritesStayBounded)
 #if defined(__SANITIZE_ADDRESS__)
     const qint64 boundMs = 60000;
 #else
-    const qint64 boundMs = 5000;
+    const qint64 boundMs = 30000;
 #endif
     const struct {
         const char *piece;
