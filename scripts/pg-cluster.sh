@@ -85,6 +85,8 @@ unix_socket_directories = '$sock'
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+# Every test process holds its own connections; many cores run many at once.
+max_connections = 400
 EOF
     # Another run may hold the port: take the next free one unless a port was asked for.
     local tries=0
