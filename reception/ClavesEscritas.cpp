@@ -1,5 +1,7 @@
 #include "ClavesEscritas.h"
 
+#include "platform/ado/sqlite/SqliteFunctions.h"
+
 #include <algorithm>
 
 namespace recepcion {
@@ -7,14 +9,6 @@ namespace recepcion {
 namespace {
 
 constexpr int kTendencia = 16; // rows of memory for "most rows were there"
-
-// A character as the text columns compare it: ASCII and Latin-1 capitals as small letters.
-char16_t plegada(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return char16_t(c + 32);
-    return c;
-}
 
 } // namespace
 
@@ -77,7 +71,7 @@ bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
         const char16_t *c = reinterpret_cast<const char16_t *>(t->constData());
         quint64 palabra = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            palabra = (palabra << 16) | plegada(c[i]);
+            palabra = (palabra << 16) | ado::SqliteFunctions::foldCase(c[i]);
             if ((i & 3) == 3) {
                 h = mezclar(h ^ palabra);
                 palabra = 0;

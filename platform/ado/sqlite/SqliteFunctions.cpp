@@ -27,14 +27,7 @@ unsigned decode(const unsigned char *&p, const unsigned char *end)
     return cp;
 }
 
-unsigned fold(unsigned cp)
-{
-    if (cp >= 'A' && cp <= 'Z')
-        return cp + 32;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)
-        return cp + 32;
-    return cp;
-}
+unsigned fold(unsigned cp) { return SqliteFunctions::foldCase(cp); }
 
 int trimmedLength(const char *s, int n)
 {

@@ -25,6 +25,14 @@ public:
     static constexpr unsigned kDisabledOptimizations = kBloomFilter | kBloomPulldown;
     // Exposed for tests and for ordering text in memory: <0, 0, >0.
     static int compareText(const char *a, int lengthA, const char *b, int lengthB);
+    // A character as VKTEXT compares it: ASCII and Latin-1 capitals as small letters. Whatever
+    // tells keys apart outside the engine folds with this, or it would part keys VKTEXT joins.
+    static constexpr unsigned foldCase(unsigned codePoint)
+    {
+        if ((codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 0xC0 && codePoint <= 0xDE && codePoint != 0xD7))
+            return codePoint + 32;
+        return codePoint;
+    }
 };
 
 // A LIKE pattern as SQL Server reads it: % any text, _ one character, [abc] [a-f] [^a] one
