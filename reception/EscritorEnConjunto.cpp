@@ -5,7 +5,7 @@
 #include "platform/ado/RowArrays.h"
 #include "platform/ado/Types.h"
 
-#include <QHash>
+#include <unordered_map>
 
 namespace recepcion {
 
@@ -60,15 +60,15 @@ QString marcaClave(const TerminoClave &termino, const ColumnaLocal &columna)
 template <typename ColumnasDe> std::vector<std::vector<size_t>> porColumnas(size_t n, ColumnasDe columnasDe)
 {
     std::vector<std::vector<size_t>> grupos;
-    QHash<QByteArray, size_t> grupoDe;
+    std::unordered_map<std::vector<int>, size_t, HashColumnas> grupoDe;
     for (size_t i = 0; i < n; ++i) {
-        const QByteArray f = firmaColumnas(columnasDe(i));
-        auto it = grupoDe.find(f);
+        const std::vector<int> &columnas = columnasDe(i);
+        auto it = grupoDe.find(columnas);
         if (it == grupoDe.end()) {
-            it = grupoDe.insert(f, grupos.size());
+            it = grupoDe.emplace(columnas, grupos.size()).first;
             grupos.emplace_back();
         }
-        grupos[*it].push_back(i);
+        grupos[it->second].push_back(i);
     }
     return grupos;
 }
@@ -83,7 +83,8 @@ EscritorEnConjunto::~EscritorEnConjunto() = default;
 
 void EscritorEnConjunto::empezarTabla(std::shared_ptr<const PlanTabla> plan)
 {
-    m_arreglos.clear();
+    for (auto &deUnUso : m_arreglos)
+        deUnUso.clear();
     EscritorGrupo::empezarTabla(std::move(plan));
 }
 
@@ -93,16 +94,16 @@ ado::RowArrays *EscritorEnConjunto::arreglos(Uso uso, const std::vector<int> &co
 {
     if (!m_motor.arrays)
         return nullptr;
-    const QByteArray clave = char(uso) + firmaColumnas(columnas);
-    auto it = m_arreglos.find(clave);
-    if (it == m_arreglos.end()) {
+    auto &deUnUso = m_arreglos[size_t(uso)];
+    auto it = deUnUso.find(columnas);
+    if (it == deUnUso.end()) {
         QStringList nombres;
         for (int c : columnas)
             nombres << plan().local->columna(c).nombre;
-        auto a = std::make_shared<ado::RowArrays>(m_cnn, plan().local->nombre(), nombres);
-        it = m_arreglos.insert(clave, a->usable() ? a : nullptr);
+        auto a = std::make_unique<ado::RowArrays>(m_cnn, plan().local->nombre(), nombres);
+        it = deUnUso.emplace(columnas, a->usable() ? std::move(a) : nullptr).first;
     }
-    return it->get();
+    return it->second.get();
 }
 
 size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
@@ -309,15 +310,18 @@ void EscritorEnConjunto::insertarLote(std::vector<const Operacion *> filas)
     for (const std::vector<size_t> &grupo :
          porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
         ado::RowArrays *a = arreglos(Uso::Insercion, filas[grupo.front()]->columnas);
-        if (a)
-            a->clear(); // nothing of a statement that failed stays
-        for (const size_t i : grupo)
-            if (!a || !a->append(filas[i]->valores))
+        if (!a) {
+            for (const size_t i : grupo)
                 resto.push_back(filas[i]);
-        if (a && a->rows() > 0)
+            continue;
+        }
+        a->clear(); // nothing of a statement that failed stays
+        for (const size_t i : grupo)
+            if (!a->append(filas[i]->valores))
+                resto.push_back(filas[i]);
+        if (a->rows() > 0)
             a->insert();
-        if (a)
-            a->clear();
+        a->clear();
     }
     insertarEnSentencias(resto);
 }
@@ -366,19 +370,19 @@ void EscritorEnConjunto::actualizarLote(std::vector<std::pair<std::vector<int>, 
         std::vector<int> columnas = filas[grupo.front()].first;
         columnas.insert(columnas.end(), p.columnaClave.begin(), p.columnaClave.end());
         ado::RowArrays *a = arreglos(Uso::Actualizacion, columnas);
-        if (a)
-            a->clear();
-        for (const size_t i : grupo)
-            if (!a || !a->append(filas[i].second))
+        if (!a) {
+            for (const size_t i : grupo)
                 resto.push_back(std::move(filas[i]));
-        if (a && a->rows() > 0) {
-            const long n = long(a->rows());
-            const long afectadas = a->update(int(p.columnaClave.size()));
-            a->clear();
-            verificarActualizadas(n, afectadas);
-        } else if (a) {
-            a->clear();
+            continue;
         }
+        a->clear();
+        for (const size_t i : grupo)
+            if (!a->append(filas[i].second))
+                resto.push_back(std::move(filas[i]));
+        const long n = long(a->rows());
+        const long afectadas = n > 0 ? a->update(int(p.columnaClave.size())) : 0;
+        a->clear();
+        verificarActualizadas(n, afectadas);
     }
     actualizarEnSentencias(resto);
 }

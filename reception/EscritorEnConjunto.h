@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,7 +32,7 @@ public:
     size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) override;
 
 private:
-    enum class Uso : char { Busqueda = 'B', Insercion = 'I', Actualizacion = 'A' };
+    enum class Uso : unsigned char { Busqueda, Insercion, Actualizacion };
     ado::RowArrays *arreglos(Uso uso, const std::vector<int> &columnas);
     bool hallarEnArreglos(const std::vector<Operacion> &ops, size_t desde, size_t hasta, QSet<QString> &halladas);
     void escribirPendientes(const std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo);
@@ -51,8 +53,9 @@ private:
     QSet<QString> m_busquedas;
     long m_escritasTabla = 0;
     long m_escritasAlPreparar = 0;
-    // The array statements of the table in hand, by use and column set.
-    QHash<QByteArray, std::shared_ptr<ado::RowArrays>> m_arreglos;
+    // The array statements of the table in hand, by use and column set (null: the columns
+    // take no arrays).
+    std::unordered_map<std::vector<int>, std::unique_ptr<ado::RowArrays>, HashColumnas> m_arreglos[3];
 };
 
 } // namespace recepcion

@@ -19,15 +19,6 @@ void Conteo::contar(Efecto efecto)
         ++modificaciones;
 }
 
-QByteArray firmaColumnas(const std::vector<int> &columnas)
-{
-    QByteArray key;
-    key.reserve(qsizetype(columnas.size()));
-    for (int c : columnas)
-        key.append(char(c & 0x7F)).append(char(c >> 7));
-    return key;
-}
-
 // The embedded engine's round trips cost next to nothing, and Oracle takes no multi-row
 // VALUES: both write one row at a time, the embedded engine learning the table's keys.
 std::unique_ptr<EscritorGrupo> EscritorGrupo::para(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas,
@@ -237,7 +228,7 @@ Efecto EscritorGrupo::borrarAsiento(const Operacion &op)
     return Efecto::Ninguno;
 }
 
-size_t EscritorGrupo::HashColumnas::operator()(const std::vector<int> &columnas) const
+size_t HashColumnas::operator()(const std::vector<int> &columnas) const
 {
     size_t h = columnas.size();
     for (const int c : columnas)

@@ -2,8 +2,6 @@
 
 #include "ImportadorInterno.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -17,6 +15,11 @@ class Connection;
 namespace recepcion {
 
 class ClavesEscritas;
+
+// A set of columns as a key of what is made for it (statements, groups of rows).
+struct HashColumnas {
+    size_t operator()(const std::vector<int> &columnas) const;
+};
 
 // Writes the operations of a group to the table in hand, through the statements of one
 // EscritorFilas. Two ways, chosen once per connection from its engine (para()): one row at a
@@ -73,9 +76,6 @@ private:
     std::shared_ptr<const PlanTabla> m_plan;
     // The statements made for each set of columns (a multi-row INSERT's: minus its rows, then
     // its columns).
-    struct HashColumnas {
-        size_t operator()(const std::vector<int> &columnas) const;
-    };
     std::unordered_map<std::vector<int>, QString, HashColumnas> m_inserts, m_updates;
     int m_parametros = 0;
     std::vector<const platform::Variant *> m_valoresVarias;
@@ -94,8 +94,5 @@ public:
 private:
     size_t insertarEsperan(const std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
 };
-
-// The columns a statement writes, as a key of the statements made for them.
-QByteArray firmaColumnas(const std::vector<int> &columnas);
 
 } // namespace recepcion
