@@ -201,55 +201,6 @@ void writeUtf8(const QString &text, std::string &out)
 
 } // namespace
 
-void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const platform::Variant &v, std::string *keep)
-{
-    using K = platform::Variant::Kind;
-    switch (v.kind()) {
-    case K::Empty:
-    case K::Null:
-        sqlite3_bind_null(stmt, index);
-        break;
-    case K::Bool:
-        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-        break;
-    case K::Int:
-        sqlite3_bind_int64(stmt, index, v.toInt64());
-        break;
-    case K::Double:
-        sqlite3_bind_double(stmt, index, v.toDouble());
-        break;
-    case K::DateTime: {
-        const QDateTime dt = v.toDateTime();
-        DateText::Parts p{dt.date().year(),   dt.date().month(),  dt.date().day(),  dt.time().hour(),
-                          dt.time().minute(), dt.time().second(), dt.time().msec(), true};
-        char text[DateText::kNormalisedMax];
-        const int n = DateText::writeNormalised(p, text);
-        if (keep) {
-            keep->assign(text, size_t(n));
-            sqlite3_bind_text(stmt, index, keep->data(), n, SQLITE_STATIC);
-        } else {
-            sqlite3_bind_text(stmt, index, text, n, SQLITE_TRANSIENT);
-        }
-        break;
-    }
-    case K::Bytes: {
-        const QByteArray bytes = v.toBytes();
-        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case K::Text: {
-        if (keep) {
-            writeUtf8(*v.text(), *keep);
-            sqlite3_bind_text(stmt, index, keep->data(), int(keep->size()), SQLITE_STATIC);
-            break;
-        }
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-}
-
 SqliteConversions::Value SqliteBackend::engineValue(const platform::Variant &v, std::string &keep)
 {
     using K = platform::Variant::Kind;
@@ -295,9 +246,16 @@ SqliteConversions::Value SqliteBackend::engineValue(const platform::Variant &v, 
     return out;
 }
 
-void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &v)
+void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const platform::Variant &v, std::string *keep)
+{
+    std::string copied;
+    bind(stmt, index, engineValue(v, keep ? *keep : copied), !keep);
+}
+
+void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &v, bool copy)
 {
     using T = SqliteConversions::Value::Type;
+    const sqlite3_destructor_type bytes = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     switch (v.type) {
     case T::Null:
         sqlite3_bind_null(stmt, index);
@@ -309,10 +267,10 @@ void SqliteBackend::bind(sqlite3_stmt *stmt, int index, const SqliteConversions:
         sqlite3_bind_double(stmt, index, v.real);
         break;
     case T::Text:
-        sqlite3_bind_text(stmt, index, v.text, v.bytes, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, index, v.text, v.bytes, bytes);
         break;
     case T::Blob:
-        sqlite3_bind_blob(stmt, index, v.text, v.bytes, SQLITE_STATIC);
+        sqlite3_bind_blob(stmt, index, v.text, v.bytes, bytes);
         break;
     }
 }

@@ -66,8 +66,9 @@ public:
     static void bind(sqlite3_stmt *stmt, int index, const platform::Variant &value, std::string *keep = nullptr);
     // The value as bind() hands it to the engine, its text or bytes written to `keep`.
     static SqliteConversions::Value engineValue(const platform::Variant &value, std::string &keep);
-    // Binds an engine value; its text stays the caller's until the statement has run.
-    static void bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &value);
+    // Binds an engine value; its text stays the caller's until the statement has run, unless
+    // the engine is to `copy` it.
+    static void bind(sqlite3_stmt *stmt, int index, const SqliteConversions::Value &value, bool copy = false);
 
 private:
     friend int sqliteProgress(void *self);
