@@ -133,6 +133,16 @@ int DecimalDigits::wholeDigits() const
     return std::max(0, int(digits.size() - lead) - scale);
 }
 
+bool DecimalDigits::outsideMoney(bool small) const
+{
+    if (wholeDigits() < (small ? 6 : 15)) // below the bounds' whole parts: most amounts
+        return false;
+    static const DecimalDigits bounds[] = {literal("-922337203685477.5808"), literal("922337203685477.5807"),
+                                           literal("-214748.3648"), literal("214748.3647")};
+    const DecimalDigits *range = bounds + (small ? 2 : 0);
+    return compare(*this, range[1]) > 0 || compare(*this, range[0]) < 0;
+}
+
 double DecimalDigits::toDouble() const
 {
     std::string t = negative ? "-" : "";

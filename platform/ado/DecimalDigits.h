@@ -29,6 +29,9 @@ struct DecimalDigits {
     void normalise();
     // Digits before the decimal point, leading zeros aside.
     int wholeDigits() const;
+    // Beyond SQL Server's money, from -922337203685477.5808 to 922337203685477.5807, or with
+    // `small` its smallmoney, from -214748.3648 to 214748.3647.
+    bool outsideMoney(bool small) const;
     // The nearest double.
     double toDouble() const;
     // Plain digits with a decimal point: "-12.5", "0.05", "0".

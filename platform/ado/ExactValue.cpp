@@ -64,15 +64,6 @@ bool digitsOf(const platform::Variant &value, DecimalDigits &d, bool blankIsZero
     }
 }
 
-// SQL Server's money and smallmoney, four decimals.
-const DecimalDigits &moneyBound(bool small, bool highest)
-{
-    static const DecimalDigits bounds[] = {
-        DecimalDigits::literal("-922337203685477.5808"), DecimalDigits::literal("922337203685477.5807"),
-        DecimalDigits::literal("-214748.3648"), DecimalDigits::literal("214748.3647")};
-    return bounds[(small ? 2 : 0) + (highest ? 1 : 0)];
-}
-
 } // namespace
 
 ExactValue ExactValue::of(const QString &declared)
@@ -222,14 +213,8 @@ bool ExactValue::decimal(const platform::Variant &value, Stored &out) const
     if (!digitsOf(value, d, m_form == Form::Money))
         return false;
     d.roundTo(m_scale);
-    if (m_form == Form::Money) {
-        const bool small = m_precision == 10;
-        if (DecimalDigits::compare(d, moneyBound(small, true)) > 0
-            || DecimalDigits::compare(d, moneyBound(small, false)) < 0)
-            return false;
-    } else if (d.wholeDigits() > m_precision - m_scale) {
+    if (m_form == Form::Money ? d.outsideMoney(m_precision == 10) : d.wholeDigits() > m_precision - m_scale)
         return false;
-    }
     return put(out, d.text());
 }
 

@@ -331,10 +331,11 @@ void convertFloat(Out &ctx, const In &v, const In *column)
 struct DecimalType {
     const char *name;
     int precision, scale;
-    const char *lowest, *highest; // money's range; null for a decimal (its precision bounds it)
+    const char *highest; // money's highest amount; null for a decimal (its precision bounds it)
 };
-// Whether d lies outside a money type's range.
-bool outsideRange(const DecimalDigits &d, const DecimalType &t);
+
+const DecimalType kMoney{"money", 19, 4, "922337203685477.5807"};
+const DecimalType kSmallmoney{"smallmoney", 10, 4, "214748.3647"};
 
 // A rounded value as the engine stores it: whole numbers as 64-bit integers, others as the
 // double that reads back as exactly those digits. False when no such value exists: the
@@ -452,7 +453,7 @@ void convertDecimal(Out &ctx, const In &v, const In *column, const DecimalType &
                                          : QString::number(v.real(), 'g', 17);
     };
     d.roundTo(t.scale);
-    const bool beyond = t.highest ? outsideRange(d, t) : d.wholeDigits() > t.precision - t.scale;
+    const bool beyond = t.highest ? d.outsideMoney(&t == &kSmallmoney) : d.wholeDigits() > t.precision - t.scale;
     if (beyond)
         return overflow(ctx, 8115, from, t.name, shown(), column);
     if (!storeExactly(ctx, d))
@@ -461,23 +462,6 @@ void convertDecimal(Out &ctx, const In &v, const In *column, const DecimalType &
                             "la base de datos incorporada guarda a lo sumo 15 cifras significativas exactas y "
                             "este valor no cabe sin redondearlo.%4")
                  .arg(QLatin1String(from), QLatin1String(t.name), shown(), columnOf(column)));
-}
-
-const DecimalType kMoney{"money", 19, 4, "-922337203685477.5808", "922337203685477.5807"};
-const DecimalType kSmallmoney{"smallmoney", 10, 4, "-214748.3648", "214748.3647"};
-
-bool outsideRange(const DecimalDigits &d, const DecimalType &t)
-{
-    // the two money ranges read once, not at every value
-    static const DecimalDigits money[] = {DecimalDigits::literal(kMoney.lowest),
-                                          DecimalDigits::literal(kMoney.highest)};
-    static const DecimalDigits smallmoney[] = {DecimalDigits::literal(kSmallmoney.lowest),
-                                               DecimalDigits::literal(kSmallmoney.highest)};
-    const DecimalDigits *range = &t == &kMoney ? money : &t == &kSmallmoney ? smallmoney : nullptr;
-    if (!range)
-        return DecimalDigits::compare(d, DecimalDigits::literal(t.highest)) > 0
-            || DecimalDigits::compare(d, DecimalDigits::literal(t.lowest)) < 0;
-    return DecimalDigits::compare(d, range[1]) > 0 || DecimalDigits::compare(d, range[0]) < 0;
 }
 
 template <const DecimalType &T> void convertMoney(Out &ctx, const In &v, const In *column)
@@ -489,7 +473,7 @@ template <const DecimalType &T> void convertMoney(Out &ctx, const In &v, const I
 void convertDecimal(Out &ctx, const In &v, const In *column, int precision, int scale)
 {
     precision = std::clamp(precision, 1, 38);
-    const DecimalType t{"numeric", precision, std::clamp(scale, 0, precision), nullptr, nullptr};
+    const DecimalType t{"numeric", precision, std::clamp(scale, 0, precision), nullptr};
     convertDecimal(ctx, v, column, t);
 }
 
