@@ -1,5 +1,7 @@
 #include "ValueConversion.h"
 
+#include "DecimalDigits.h"
+
 #include <QStringList>
 
 #include <charconv>
@@ -12,54 +14,6 @@ namespace ado {
 namespace {
 
 QString quoted(const QString &text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
-
-// A number's digits without leading or trailing zeros, and the power of ten of the first one:
-// "0.0120" and "1.2e-2" both give {"12", -2}. False when the text is no number.
-bool significand(std::string_view text, std::string &digits, long &exponent)
-{
-    digits.clear();
-    long point = 0; // digits before the decimal point, leading zeros included
-    bool seenPoint = false, any = false;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (digits.empty() && c == '0') {
-                if (seenPoint)
-                    --point;
-                continue;
-            }
-            digits += c;
-            if (!seenPoint)
-                ++point;
-        } else if (c == '.' && !seenPoint) {
-            seenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (!any)
-        return false;
-    if (i < text.size()) {
-        if (text[i] != 'e' && text[i] != 'E')
-            return false;
-        long e = 0;
-        const char *begin = text.data() + i + 1;
-        if (begin < text.data() + text.size() && *begin == '+')
-            ++begin;
-        const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), e);
-        if (ec != std::errc() || end != text.data() + text.size())
-            return false;
-        point += e;
-    }
-    while (!digits.empty() && digits.back() == '0')
-        digits.pop_back();
-    exponent = digits.empty() ? 0 : point - 1;
-    return true;
-}
 
 } // namespace
 
@@ -87,18 +41,14 @@ int DeclaredType::size(int index, int fallback) const
 bool ValueConversion::exactAsDouble(QStringView number)
 {
     const std::string text = number.trimmed().toString().toStdString();
-    std::string digits, back;
-    long exponent = 0, backExponent = 0;
-    if (!significand(text, digits, exponent))
+    DecimalDigits written;
+    if (!DecimalDigits::parse(text, true, written))
         return false;
     double x = 0;
     const char *begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
     if (std::from_chars(begin, text.data() + text.size(), x).ec != std::errc() || !std::isfinite(x))
         return false;
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    return ec == std::errc() && significand(std::string_view(buffer, size_t(end - buffer)), back, backExponent)
-        && back == digits && (digits.empty() || backExponent == exponent);
+    return DecimalDigits::compare(written, DecimalDigits::of(x)) == 0;
 }
 
 bool ValueConversion::isText(const QString &declared)
