@@ -10,16 +10,6 @@ namespace ado {
 
 namespace {
 
-// A name as PostgreSQL keeps it: the translation folds ASCII letters to lower case.
-QString engineName(const QString &name)
-{
-    QString out = name;
-    for (QChar &c : out)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return u'"' + out.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 // The array type a column's values go in.
 QString elementType(ExactValue::Form form)
 {
@@ -68,13 +58,13 @@ void appendQuoted(QString &array, QStringView text)
 } // namespace
 
 RowArrays::RowArrays(Connection &cnn, const QString &table, const QStringList &columns)
-    : m_cnn(cnn), m_table(engineName(table))
+    : m_cnn(cnn), m_table(SqlTranslator::postgresName(table))
 {
     if (!cnn.traits().arrays || !cnn.backend())
         return;
     const QList<CatalogColumn> declared = cnn.backend()->declaredColumns(table);
     for (const QString &name : columns) {
-        Column c{engineName(name), QString(), ExactValue()};
+        Column c{SqlTranslator::postgresName(name), QString(), ExactValue()};
         for (const CatalogColumn &d : declared)
             if (d.name.compare(name, Qt::CaseInsensitive) == 0)
                 c.exact = ExactValue::of(d.declared);
@@ -130,18 +120,15 @@ bool RowArrays::append(const Row &row)
     return true;
 }
 
-Command &RowArrays::command(std::unique_ptr<Command> &slot, const QString &sql)
+void RowArrays::prepare(std::unique_ptr<Command> &slot, const QString &sql)
 {
-    if (!slot) {
-        slot = std::make_unique<Command>();
-        slot->setActiveConnection(&m_cnn);
-        slot->setEngineText(true);
-        slot->setCommandText(sql);
-        slot->setCommandTimeout(m_cnn.CommandTimeout());
-        for (size_t c = 0; c < m_columns.size(); ++c)
-            slot->Parameters().Append(slot->CreateParameter(QStringLiteral("a%1").arg(c), adLongVarWChar));
-    }
-    return *slot;
+    slot = std::make_unique<Command>();
+    slot->setActiveConnection(&m_cnn);
+    slot->setEngineText(true);
+    slot->setCommandText(sql);
+    slot->setCommandTimeout(m_cnn.CommandTimeout());
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        slot->Parameters().Append(slot->CreateParameter(QStringLiteral("a%1").arg(c), adLongVarWChar));
 }
 
 std::shared_ptr<Recordset> RowArrays::run(Command &command, long *affected)
@@ -170,53 +157,57 @@ QString RowArrays::unnest(int keys) const
 
 long RowArrays::insert()
 {
-    QStringList names;
-    for (const Column &c : m_columns)
-        names << c.name;
-    Command &cmd = command(m_insert,
-                           QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM %3")
-                               .arg(m_table, names.join(QStringLiteral(", ")), unnest(0)));
+    if (!m_insert) {
+        QStringList names;
+        for (const Column &c : m_columns)
+            names << c.name;
+        prepare(m_insert,
+                QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM %3")
+                    .arg(m_table, names.join(QStringLiteral(", ")), unnest(0)));
+    }
     long affected = -1;
-    run(cmd, &affected);
+    run(*m_insert, &affected);
     return affected;
 }
 
 long RowArrays::update(int keys)
 {
-    if (keys != m_updateKeys)
-        m_update.reset();
-    m_updateKeys = keys;
-    QStringList sets, aliases, where;
-    const int values = int(m_columns.size()) - keys;
-    for (int c = 0; c < int(m_columns.size()); ++c) {
-        aliases << QStringLiteral("v%1").arg(c);
-        if (c < values)
-            sets << QStringLiteral("%1 = vka.v%2").arg(m_columns[size_t(c)].name).arg(c);
-        else
-            where << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[size_t(c)].name).arg(c);
+    if (!m_update || keys != m_updateKeys) {
+        QStringList sets, aliases, where;
+        const int values = int(m_columns.size()) - keys;
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            aliases << QStringLiteral("v%1").arg(c);
+            if (c < values)
+                sets << QStringLiteral("%1 = vka.v%2").arg(m_columns[size_t(c)].name).arg(c);
+            else
+                where << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[size_t(c)].name).arg(c);
+        }
+        prepare(m_update,
+                QStringLiteral("UPDATE %1 SET %2 FROM %3 AS vka (%4) WHERE %5")
+                    .arg(m_table, sets.join(QStringLiteral(", ")), unnest(keys), aliases.join(QStringLiteral(", ")),
+                         where.join(QStringLiteral(" AND "))));
+        m_updateKeys = keys;
     }
-    Command &cmd = command(m_update,
-                           QStringLiteral("UPDATE %1 SET %2 FROM %3 AS vka (%4) WHERE %5")
-                               .arg(m_table, sets.join(QStringLiteral(", ")), unnest(keys),
-                                    aliases.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     long affected = -1;
-    run(cmd, &affected);
+    run(*m_update, &affected);
     return affected;
 }
 
 std::vector<Row> RowArrays::find()
 {
-    QStringList names, aliases, on;
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        names << m_table + u'.' + m_columns[c].name;
-        aliases << QStringLiteral("v%1").arg(c);
-        on << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[c].name).arg(c);
+    if (!m_find) {
+        QStringList names, aliases, on;
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            names << m_table + u'.' + m_columns[c].name;
+            aliases << QStringLiteral("v%1").arg(c);
+            on << QStringLiteral("%1.%2 = vka.v%3").arg(m_table, m_columns[c].name).arg(c);
+        }
+        prepare(m_find,
+                QStringLiteral("SELECT %1 FROM %2 INNER JOIN %3 AS vka (%4) ON %5")
+                    .arg(names.join(QStringLiteral(", ")), m_table, unnest(int(m_columns.size())),
+                         aliases.join(QStringLiteral(", ")), on.join(QStringLiteral(" AND "))));
     }
-    Command &cmd = command(m_find,
-                           QStringLiteral("SELECT %1 FROM %2 INNER JOIN %3 AS vka (%4) ON %5")
-                               .arg(names.join(QStringLiteral(", ")), m_table, unnest(int(m_columns.size())),
-                                    aliases.join(QStringLiteral(", ")), on.join(QStringLiteral(" AND "))));
-    const std::shared_ptr<Recordset> rs = run(cmd, nullptr);
+    const std::shared_ptr<Recordset> rs = run(*m_find, nullptr);
     return rs ? rs->GetRows() : std::vector<Row>{};
 }
 

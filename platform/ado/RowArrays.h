@@ -54,7 +54,7 @@ private:
         QString element; // the array's element type
         ExactValue exact;
     };
-    Command &command(std::unique_ptr<Command> &slot, const QString &sql);
+    void prepare(std::unique_ptr<Command> &slot, const QString &sql);
     std::shared_ptr<Recordset> run(Command &command, long *affected);
     QString unnest(int keys) const;
 

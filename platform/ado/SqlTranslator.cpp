@@ -1400,15 +1400,11 @@ QString Writer::identifier(int i) const
     } else {
         return t.toString();
     }
-    if (pg()) {
-        // PostgreSQL folds only ASCII letters of an unquoted name
-        for (QChar &c : name)
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-                c = QChar(c.unicode() + 32);
-    }
+    if (pg())
+        return SqlTranslator::postgresName(std::move(name));
     if (isPlainIdentifier(name))
         return name;
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 QString Writer::expr(int b, int e, bool *textConcat)
@@ -2015,6 +2011,16 @@ void Writer::exactNumbers(std::vector<Piece> &ps) const
 }
 
 } // namespace
+
+QString SqlTranslator::postgresName(QString name)
+{
+    for (QChar &c : name) // PostgreSQL folds only ASCII letters of an unquoted name
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    if (isPlainIdentifier(name))
+        return name;
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
 
 QList<TranslatedStatement> SqlTranslator::translate(const QString &batch, const std::vector<BoundKind> *kinds) const
 {

@@ -51,6 +51,9 @@ public:
     // values of a command's markers ("@vkp<n>", see ParameterMarkers) are, n from 1.
     QList<TranslatedStatement> translate(const QString &batch, const std::vector<BoundKind> *kinds = nullptr) const;
     Engine dialect() const { return m_dialect; }
+    // A table's or column's name as PostgreSQL keeps it (ASCII letters folded to small ones, as
+    // an unquoted name's are), quoted where it is no plain name: "[Costo Final]" written there.
+    static QString postgresName(QString name);
 
 private:
     Engine m_dialect;
