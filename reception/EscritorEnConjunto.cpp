@@ -152,28 +152,33 @@ void EscritorEnConjunto::escribirPendientes(const std::vector<Operacion> &ops, s
             m_cnn.Execute(pista);
     }
     while (desde < fin) {
-        QSet<QString> claves;
+        QSet<QString> distintas;
+        std::vector<QString> claves; // of the batch's rows, in their order
         size_t hasta = desde;
         for (; hasta < fin && ops[hasta].tipo == Operacion::Tipo::Fila; ++hasta) {
-            const QString clave = claveComparable(ops[hasta].clave, p.regla->claves);
-            if (claves.contains(clave))
+            QString clave = claveComparable(ops[hasta].clave, p.regla->claves);
+            if (distintas.contains(clave))
                 break;
-            claves.insert(clave);
+            distintas.insert(clave);
+            claves.push_back(std::move(clave));
         }
         if (hasta == desde) { // not a row: written when it came
             ++desde;
             continue;
         }
-        escribirLote(ops, desde, hasta, conteo);
+        escribirLote(ops, desde, claves, conteo);
         desde = hasta;
     }
 }
 
-// Rows of distinct keys: which exist, then the new ones inserted and the others updated.
-void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo)
+// Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on: which
+// exist, then the new ones inserted and the others updated.
+void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t desde,
+                                      const std::vector<QString> &claves, Conteo &conteo)
 {
     const PlanTabla &p = plan();
-    const std::vector<bool> existe = existentes(ops, desde, hasta);
+    const size_t hasta = desde + claves.size();
+    const std::vector<bool> existe = existentes(ops, desde, claves);
     std::vector<const Operacion *> nuevas;
     std::vector<std::pair<std::vector<int>, Valores>> cambios; // columns and values, then the key
     long modificadas = 0;
@@ -208,8 +213,10 @@ void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t 
 }
 
 // Per row of the batch, whether the table holds its key.
-std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &ops, size_t desde, size_t hasta)
+std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &ops, size_t desde,
+                                                 const std::vector<QString> &claves)
 {
+    const size_t hasta = desde + claves.size();
     const PlanTabla &p = plan();
     const size_t terminos = p.columnaClave.size();
     // A lookup prepared while the table was small keeps a plan that reads the table whole
@@ -244,9 +251,9 @@ std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &o
             halladas.insert(claveComparable(fila, p.regla->claves));
     }
     std::vector<bool> existe;
-    existe.reserve(hasta - desde);
-    for (size_t i = desde; i < hasta; ++i)
-        existe.push_back(halladas.contains(claveComparable(ops[i].clave, p.regla->claves)));
+    existe.reserve(claves.size());
+    for (const QString &clave : claves)
+        existe.push_back(halladas.contains(clave));
     return existe;
 }
 

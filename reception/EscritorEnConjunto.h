@@ -36,8 +36,9 @@ private:
     ado::RowArrays *arreglos(Uso uso, const std::vector<int> &columnas);
     bool hallarEnArreglos(const std::vector<Operacion> &ops, size_t desde, size_t hasta, QSet<QString> &halladas);
     void escribirPendientes(const std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo);
-    void escribirLote(const std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
-    std::vector<bool> existentes(const std::vector<Operacion> &ops, size_t desde, size_t hasta);
+    void escribirLote(const std::vector<Operacion> &ops, size_t desde, const std::vector<QString> &claves,
+                      Conteo &conteo);
+    std::vector<bool> existentes(const std::vector<Operacion> &ops, size_t desde, const std::vector<QString> &claves);
     QString sentenciaBusqueda(size_t filas) const;
     void insertarLote(std::vector<const Operacion *> filas);
     void insertarEnSentencias(const std::vector<const Operacion *> &filas);
