@@ -63,9 +63,27 @@ QString existente(const QString &tabla, const QString &descripcion, const QStrin
     return codigo;
 }
 
-QString tipoRubroUnidad(const QString &tabla, const QString &descripcion, const QString &columna, bool justificar)
+// The stored value of a description: as typed first, then as cleaned. A stored description
+// may hold the characters the cleaning drops (an update writes the box's text, another
+// program writes its own), and looking only for the cleaned text would make a second value
+// of it. Found as typed, the caller's variable keeps the typed text.
+template <typename Buscar> QString almacenado(const QString &tecleada, QString &descripcion, Buscar buscar)
 {
-    const QString hallado = existente(tabla, descripcion, columna, QString());
+    if (tecleada != descripcion) {
+        const QString hallado = buscar(tecleada);
+        if (!hallado.isEmpty()) {
+            descripcion = tecleada;
+            return hallado;
+        }
+    }
+    return buscar(descripcion);
+}
+
+QString tipoRubroUnidad(const QString &tabla, const QString &tecleada, QString &descripcion, const QString &columna,
+                        bool justificar)
+{
+    const QString hallado = almacenado(
+        tecleada, descripcion, [&](const QString &buscada) { return existente(tabla, buscada, columna, QString()); });
     if (!hallado.isEmpty())
         return hallado;
     QString codigo = CodigoPorPrefijo([&](QChar prefijo) {
@@ -98,9 +116,10 @@ QString nuevaFamilia(const QString &tabla, const QString &padre, int largo)
     return maximo ? CodigoDeFamilia(padre, largo, *maximo).trimmed() : QString();
 }
 
-QString familias(const QString &tabla, QString &descripcion)
+QString familias(const QString &tabla, const QString &tecleada, QString &descripcion)
 {
     const QStringList niveles = descripcion.split(kSeparadorNiveles);
+    const QStringList nivelesTecleados = tecleada.split(kSeparadorNiveles);
     QString codigo;
     QString padre;
     for (qsizetype i = 0; i < niveles.size(); ++i) {
@@ -108,13 +127,17 @@ QString familias(const QString &tabla, QString &descripcion)
         if (descripcion.isEmpty())
             continue;
         const int largo = int(2 * (i + 1));
-        QString condicion = QStringLiteral(" where Descripcion = ") + literal(descripcion)
-            + QStringLiteral(" and len(ltrim(rtrim(idfamilia))) = ") + QString::number(largo);
-        // a level is found only under its own parent
-        if (!padre.isEmpty())
-            condicion += QStringLiteral(" and substring(idfamilia,1,") + QString::number(padre.size())
-                + QStringLiteral(") = ") + literal(padre);
-        codigo = existente(tabla, descripcion, QStringLiteral("IdFamilia"), condicion).trimmed();
+        const auto buscar = [&](const QString &nivel) {
+            QString condicion = QStringLiteral(" where Descripcion = ") + literal(nivel)
+                + QStringLiteral(" and len(ltrim(rtrim(idfamilia))) = ") + QString::number(largo);
+            // a level is found only under its own parent
+            if (!padre.isEmpty())
+                condicion += QStringLiteral(" and substring(idfamilia,1,") + QString::number(padre.size())
+                    + QStringLiteral(") = ") + literal(padre);
+            return existente(tabla, nivel, QStringLiteral("IdFamilia"), condicion).trimmed();
+        };
+        // the cleaning drops no separator: the typed text has the same levels
+        codigo = almacenado(nivelesTecleados.value(i).trimmed(), descripcion, buscar);
         if (codigo.isEmpty()) {
             codigo = nuevaFamilia(tabla, padre, largo);
             if (codigo.isEmpty()) {
@@ -130,18 +153,22 @@ QString familias(const QString &tabla, QString &descripcion)
     return codigo;
 }
 
-QString colorTalle(const QString &tabla, const QString &descripcion, bool esColor)
+QString colorTalle(const QString &tabla, const QString &tecleada, QString &descripcion, bool esColor)
 {
-    const QString recortada = descripcion.trimmed();
-    if (recortada.isEmpty())
+    if (descripcion.trimmed().isEmpty())
         return QString();
     const QString clave = esColor ? QStringLiteral("COLOR_ART_") : QStringLiteral("TALLE_ART_");
-    const std::optional<platform::Variant> hallado =
-        unValor(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE VALOR = %1 AND CLAVE LIKE '%2%'")
-                    .arg(literal(recortada), clave),
-                QStringLiteral("Descripcion"));
-    if (hallado)
+    std::optional<platform::Variant> hallado;
+    const auto buscar = [&](const QString &valor) {
+        hallado = unValor(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE VALOR = %1 AND CLAVE LIKE '%2%'")
+                              .arg(literal(valor.trimmed()), clave),
+                          QStringLiteral("Descripcion"));
+        // a row found with a Null code still counts as found
+        return hallado ? QStringLiteral("*") : QString();
+    };
+    if (!almacenado(tecleada, descripcion, buscar).isEmpty())
         return gFunciones().NuloAVacio(*hallado);
+    const QString recortada = descripcion.trimmed();
     const std::optional<platform::Variant> maximo =
         unValor(QStringLiteral("SELECT MAX(DESCRIPCION) AS Maximo From TA_CONFIGURACION WHERE CLAVE LIKE %1 ")
                     .arg(literal(tabla + QStringLiteral("_ART_%"))),
@@ -186,21 +213,22 @@ QString LetraDeSexo(const QString &descripcion)
 
 QString ElCodigo(const QString &tabla, QString &descripcion)
 {
+    const QString tecleada = descripcion;
     descripcion =
         gFunciones().QuitarCaracteres(descripcion, QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(","));
     const bool enBlanco = descripcion.trimmed().isEmpty();
     if (es(tabla, "v_ta_tipoarticulo"))
-        return enBlanco ? QString() : tipoRubroUnidad(tabla, descripcion, QStringLiteral("IdTipo"), false);
+        return enBlanco ? QString() : tipoRubroUnidad(tabla, tecleada, descripcion, QStringLiteral("IdTipo"), false);
     if (es(tabla, "v_ta_rubros"))
-        return enBlanco ? QString() : tipoRubroUnidad(tabla, descripcion, QStringLiteral("IdRubro"), true);
+        return enBlanco ? QString() : tipoRubroUnidad(tabla, tecleada, descripcion, QStringLiteral("IdRubro"), true);
     if (es(tabla, "v_ta_familias"))
-        return familias(tabla, descripcion);
+        return familias(tabla, tecleada, descripcion);
     if (es(tabla, "v_ta_Unidad"))
-        return enBlanco ? QString() : tipoRubroUnidad(tabla, descripcion, QStringLiteral("IdUnidad"), true);
+        return enBlanco ? QString() : tipoRubroUnidad(tabla, tecleada, descripcion, QStringLiteral("IdUnidad"), true);
     if (es(tabla, "Color"))
-        return colorTalle(tabla, descripcion, true);
+        return colorTalle(tabla, tecleada, descripcion, true);
     if (es(tabla, "Talle"))
-        return colorTalle(tabla, descripcion, false);
+        return colorTalle(tabla, tecleada, descripcion, false);
     if (es(tabla, "Sexo"))
         return LetraDeSexo(descripcion);
     return QString();

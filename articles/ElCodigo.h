@@ -10,8 +10,10 @@ namespace articles {
 // prefix; rubros and units right-justified to 4), "v_ta_familias" (levels separated by the
 // character 255, two digits per level, each level looked up under its own parent), "Color"
 // and "Talle" (rows of TA_CONFIGURACION, codes right-justified to 25) and "Sexo" (one letter,
-// no database). The description loses its apostrophes, double quotes and commas; the
-// caller's variable keeps the cleaned text (for families the last level, trimmed).
+// no database). A stored value is looked for by the description as typed, then without its
+// apostrophes, double quotes and commas; a new value is stored without them. The caller's
+// variable keeps the text the value was found or made by (for families the last level,
+// trimmed).
 //
 // Returns the stored code of an existing value, or the new code. Returns "" and writes
 // nothing for a blank description (except "Sexo", where it gives "F") and for another kind;

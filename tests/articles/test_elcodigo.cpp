@@ -69,6 +69,50 @@ TEST_P(LookupCodes, DescriptionsLoseApostrophesQuotesAndCommas)
     EXPECT_EQ(ElCodigo(QStringLiteral("v_ta_rubros"), otra), code); // the cleaned text is what is looked up
 }
 
+// A stored description that holds the characters a new one loses is found as it is: no
+// second value is made of it, however often an article naming it is saved.
+TEST_P(LookupCodes, AStoredDescriptionWithQuotesOrCommasIsFound)
+{
+    const QString cafe = QStringLiteral("Café d'Oro, 500 g \"2\"");
+    unidad(QStringLiteral("   2"), cafe);
+    rubro(QStringLiteral("   2"), cafe);
+    tipo(QStringLiteral("   2"), cafe);
+    exec(QStringLiteral("INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('03', 'D''Oro, S.A.')"));
+    exec(QStringLiteral("INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('0301', 'Café, molido')"));
+    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (Grupo, Clave, Valor, Descripcion) VALUES "
+                        "('DATOS', 'COLOR_ART_Rojo, \"vivo\"', 'Rojo, \"vivo\"', '%1')")
+             .arg(QStringLiteral("7").rightJustified(25)));
+    const struct {
+        const char *tabla;
+        QString descripcion;
+        QString codigo;
+        QString guardada; // what the caller's variable holds afterwards
+    } casos[] = {
+        {"v_ta_Unidad", cafe, QStringLiteral("   2"), cafe},
+        {"v_ta_rubros", cafe, QStringLiteral("   2"), cafe},
+        {"V_TA_TipoArticulo", cafe, QStringLiteral("   2"), cafe},
+        {"v_ta_rubros", QStringLiteral("CAFÉ D'ORO, 500 G \"2\"  "), QStringLiteral("   2"),
+         QStringLiteral("CAFÉ D'ORO, 500 G \"2\"  ")},
+        {"v_ta_familias", QStringLiteral("D'Oro, S.A.") + QChar(0xFF) + QStringLiteral("Café, molido"),
+         QStringLiteral("0301"), QStringLiteral("Café, molido")},
+        {"Color", QStringLiteral("Rojo, \"vivo\""), QStringLiteral("7").rightJustified(25),
+         QStringLiteral("Rojo, \"vivo\"")},
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+        for (const auto &c : casos) {
+            QString descripcion = c.descripcion;
+            EXPECT_EQ(ElCodigo(QString::fromLatin1(c.tabla), descripcion), c.codigo) << c.tabla;
+            EXPECT_EQ(descripcion, c.guardada) << c.tabla;
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("V_TA_UNIDAD")) + count(QStringLiteral("V_TA_RUBROS"))
+                  + count(QStringLiteral("V_TA_TIPOARTICULO")),
+              3);
+    EXPECT_EQ(count(QStringLiteral("V_TA_FAMILIAS")), 2);
+    EXPECT_EQ(count(QStringLiteral("TA_CONFIGURACION")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Descripcion FROM V_TA_UNIDAD")), cafe);
+}
+
 TEST_P(LookupCodes, BlankDescriptionsAndOtherKindsWriteNothing)
 {
     for (const char *tabla :
