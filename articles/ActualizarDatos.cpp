@@ -162,6 +162,8 @@ bool FrmArtAltaModelo::Actualizacion::sentenciaArticulo()
     if (!f.m_existente && !f.m_nuevo)
         return true;
     AgregarCampo(QStringLiteral("DESDETRIGGER"), QStringLiteral("0"), kComilla, false);
+    AgregarCampo(QStringLiteral("Exento"), f.ChkExento == Marca::Unchecked ? QStringLiteral("0") : QStringLiteral("1"),
+                 kNumero, false);
     QString condicion = QStringLiteral(" Where IdArticulo = ") + sql::texto(relleno(id, 25));
     ModGlobal::ArmarSentencia(ModGlobal::gCampos, sentencias, QStringLiteral("v_ma_articulos"), f.m_existente,
                               condicion, false);

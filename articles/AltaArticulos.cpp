@@ -200,11 +200,13 @@ bool FrmArtAltaModelo::Alta::filaArticulo()
                                       "idTipo,idRubro, fhultimocosto, fhalta, Costo, precio")
         + claseVenta;
     const QString costo = Importe::desdeTexto(f.texto(QStringLiteral("costo"))).textoSql();
+    // the exempt box and the rate are stored as the operator left them (a blank rate: none)
+    const QString exento = f.ChkExento == Marca::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
     QStringList valores = {sql::texto(candidato),
                            sql::texto(gFunciones().AlinearDerecha(codigo, 25)),
                            sql::texto(descripcion),
                            sql::texto(codigos[2]),
-                           QStringLiteral("0,0,0,0"),
+                           QStringLiteral("0,0,%1,0").arg(exento),
                            sql::texto(codigos[1]),
                            sql::texto(codigos[0]),
                            sql::fecha(ModGlobal::FechaServidor()),
@@ -215,10 +217,12 @@ bool FrmArtAltaModelo::Alta::filaArticulo()
         columnas += QStringLiteral(", precio") + claseProveedor;
         valores << Importe::desdeTexto(f.texto(QStringLiteral("costo")).trimmed()).textoSql();
     }
-    columnas += QStringLiteral(", CuentaProveedor, CodigoArtProveedor,RutaImagen");
+    columnas += QStringLiteral(", CuentaProveedor, CodigoArtProveedor,RutaImagen, TasaIVA");
+    const QString tasa = f.texto(QStringLiteral("TasaIVA")).trimmed();
     valores << sql::texto(f.texto(QStringLiteral("CuentaProveedor")).trimmed())
             << sql::texto(gFunciones().AlinearDerecha(f.texto(QStringLiteral("CodigoArtProveedor")).trimmed(), 25))
-            << sql::texto(f.texto(QStringLiteral("RutaImagen")).trimmed());
+            << sql::texto(f.texto(QStringLiteral("RutaImagen")).trimmed())
+            << (tasa.isEmpty() ? QStringLiteral("NULL") : Importe::desdeTexto(tasa).textoSql());
     if (!sql::ejecutarAvisando(QStringLiteral("INSERT INTO V_MA_ARTICULOS (") + columnas + QStringLiteral(") VALUES (")
                                + valores.join(QLatin1Char(',')) + QLatin1Char(')')))
         return falla();

@@ -48,6 +48,11 @@ void FrmArtAltaModelo::AsignarDatos()
                 caja.Text = gFunciones().NuloAVacio(m_rsArticulo.value(caja.DataField));
         }
     });
+    // the exempt box shows the stored flag: a save writes it back as shown
+    OmitirSiFalla(QStringLiteral("AsignarDatos"), [&] {
+        const platform::Variant exento = m_rsArticulo.value(QStringLiteral("Exento"));
+        ChkExento = !exento.isNull() && exento.toBool() ? Marca::Checked : Marca::Unchecked;
+    });
     LblProceso = QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS");
     mostrarCartel(true);
     emit repintar();

@@ -116,7 +116,7 @@ void FrmArtAlta::crearControles()
     }
     auto *exento = new QCheckBox(QStringLiteral("Exento de IVA"), FramAlta);
     exento->setObjectName(QStringLiteral("ChkFields_0"));
-    exento->setTristate(true);
+    exento->setTristate(false);                  // exempt or not: a click never greys it
     exento->setBackgroundRole(QPalette::Window); // filled cyan only while it has the focus (pintarFoco)
     ChkFields << exento;
 
@@ -306,7 +306,7 @@ void FrmArtAlta::conectar()
         connect(TxtDesc[i], &QLineEdit::textEdited, this,
                 [this, i](const QString &t) { m_modelo->TxtDesc[i].Text = t; });
     connect(ChkFields[0], &QCheckBox::stateChanged, this,
-            [this](int estado) { m_modelo->ChkExento = static_cast<Marca>(estado); });
+            [this](int estado) { m_modelo->ChkExento = estado == Qt::Unchecked ? Marca::Unchecked : Marca::Checked; });
     const auto orden = [this](void (FrmArtAltaModelo::*comando)()) {
         return [this, comando] {
             (m_modelo.get()->*comando)();
@@ -363,7 +363,7 @@ void FrmArtAlta::sincronizar()
         lblDesc[i]->setVisible(m.lblDesc[i].Visible);
     }
     lbRubro[2]->setVisible(m.txtFields[FrmArtAltaModelo::kIdFamilia].Visible);
-    ChkFields[0]->setCheckState(static_cast<Qt::CheckState>(m.ChkExento));
+    ChkFields[0]->setChecked(m.ChkExento != Marca::Unchecked);
     Label1->setVisible(m.Label1Visible);
     Label11->setText(m.Label11Caption);
     lbRubro[4]->setVisible(m.lbRubro4Visible);
@@ -429,7 +429,7 @@ void FrmArtAlta::enfocar(const Control &control)
     // A box that keeps the focus (its value refused on Enter) gets no focus event: its text is
     // selected here, so that what the operator types next replaces the refused value.
     if (auto *caja = qobject_cast<QLineEdit *>(w); caja && caja->hasFocus())
-        caja->setSelection(0, int(caja->text().trimmed().size()));
+        caja->selectAll();
     w->setFocus(Qt::OtherFocusReason);
 }
 
@@ -567,7 +567,8 @@ bool FrmArtAlta::eventoDeCaja(int indice, QEvent *event)
         if (!dejaLaCaja(static_cast<QFocusEvent *>(event)))
             return false;
         m_modelo->txtFields_GotFocus(indice);
-        caja->setSelection(0, int(caja->text().trimmed().size()));
+        // the whole text, blanks too: a code padded to the right ("   2") is typed over whole
+        caja->selectAll();
         return false;
     case QEvent::FocusOut: {
         pintarFoco(nullptr);

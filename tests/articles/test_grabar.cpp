@@ -400,10 +400,11 @@ TEST_P(SaveArticle, ANewBarCodeStartsFromAClearForm)
     form().txtFields[Form::kDescripcion].Text = QStringLiteral("Soda");
     form().CmdAlta_Click();
     ASSERT_FALSE(form().error());
-    EXPECT_EQ(fila(QStringLiteral("SELECT Descripcion, CuentaProveedor, CodigoArtProveedor, Costo, Precio1, Tasaiva "
-                                  "FROM V_MA_ARTICULOS WHERE CodigoBarra = '%1'")
+    // none of the last article's values, its flag included; the rate the box showed is stored
+    EXPECT_EQ(fila(QStringLiteral("SELECT Descripcion, CuentaProveedor, CodigoArtProveedor, Costo, Precio1, Tasaiva, "
+                                  "Exento FROM V_MA_ARTICULOS WHERE CodigoBarra = '%1'")
                        .arg(pad(QStringLiteral("7790002"), 25))),
-              QStringLiteral("Soda||") + pad(QString(), 25) + QStringLiteral("|0|0|<null>"));
+              QStringLiteral("Soda||") + pad(QString(), 25) + QStringLiteral("|0|0|21|Falso"));
 }
 
 IMAESTROS_DATABASE_TESTS(SaveArticle);

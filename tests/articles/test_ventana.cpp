@@ -494,6 +494,127 @@ TEST_P(ArticleWindow, TheBannerAgreesWithTheArticleShown)
     EXPECT_TRUE(ventana.Label1->isVisible());
 }
 
+// Presses Enter until the focus reaches `destino` (at most 20 times); every box the focus
+// lands on on the way has its whole text selected, padding and all.
+void enterHasta(QWidget *destino)
+{
+    for (int i = 0; i < 20 && QApplication::focusWidget() != destino; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (auto *caja = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+            EXPECT_EQ(caja->selectedText(), caja->text()) << caja->objectName().toStdString();
+        }
+    }
+    ASSERT_EQ(QApplication::focusWidget(), destino);
+}
+
+// A stored article opened from the lookup, walked with Enter and saved unchanged keeps its
+// codes: no lookup value is made again, whatever its descriptions hold. Enter onto a code
+// padded to the right selects it whole, so the code typed there replaces it.
+TEST_P(ArticleWindow, AnUnchangedArticleSavesToTheSameRow)
+{
+    const QString cafe = QStringLiteral("Café d'Oro, 500 g \"2\"");
+    unidad(QStringLiteral("   2"), cafe);
+    rubro(QStringLiteral("   2"), cafe);
+    tipo(QStringLiteral("   2"), cafe);
+    unidad(QStringLiteral("   3"), QStringLiteral("Caja"));
+    articulo(QStringLiteral("1013"), QStringLiteral("7790000001013"), cafe);
+    exec(QStringLiteral("UPDATE MA_ARTICULOS SET IdUnidad = '   2', IdRubro = '   2', IdTipo = '   2', TasaIVA = 21, "
+                        "Costo = 10, Precio1 = 12.1"));
+    const QString columnas = QStringLiteral("SELECT Descripcion, IdUnidad, IdRubro, IdTipo, TasaIVA, Costo, Precio1, "
+                                            "Exento FROM V_MA_ARTICULOS");
+    const QString antes = fila(columnas);
+    const auto lookups = [this] {
+        return fila(QStringLiteral("SELECT (SELECT COUNT(*) FROM V_TA_UNIDAD), (SELECT COUNT(*) FROM V_TA_RUBROS), "
+                                   "(SELECT COUNT(*) FROM V_TA_TIPOARTICULO), (SELECT MIN(Descripcion) FROM "
+                                   "V_TA_RUBROS)"));
+    };
+    const QString lookupsAntes = lookups();
+    FrmArtAlta ventana;
+    ventana.modelo().DesdeConsulta = true;
+    ventana.modelo().CodArtNuevo = QStringLiteral("7790000001013");
+    ventana.PonerCodigo();
+    testsupport::showActive(ventana);
+    QLineEdit *unidadCaja = ventana.txtFields[Form::kIdUnidad];
+    QLineEdit *codigo = ventana.txtFields[Form::kCodigo];
+    const auto mostrar = [&] { // each save leaves the form ready for another bar code
+        codigo->setFocus();
+        codigo->selectAll();
+        QTest::keyClicks(codigo, QStringLiteral("7790000001013"));
+        enterHasta(unidadCaja);
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+        mostrar();
+        EXPECT_EQ(unidadCaja->text(), QStringLiteral("   2"));
+        QTest::keyClick(unidadCaja, Qt::Key_F2);
+        ASSERT_FALSE(ventana.modelo().error());
+        EXPECT_EQ(fila(columnas), antes) << "save " << vez;
+        EXPECT_EQ(lookups(), lookupsAntes) << "save " << vez;
+    }
+
+    mostrar();
+    QTest::keyClicks(unidadCaja, QStringLiteral("3"));
+    EXPECT_EQ(unidadCaja->text(), QStringLiteral("3"));
+    QTest::keyClick(unidadCaja, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_FALSE(ventana.modelo().error());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT IdUnidad FROM V_MA_ARTICULOS")), QStringLiteral("   3"));
+    EXPECT_EQ(lookups(), lookupsAntes);
+}
+
+// What the operator ticks and types is stored: the exempt flag and the rate of a new
+// article, and the flag of an update, as the stored article shows it again. The exempt box
+// has two states only.
+TEST_P(ArticleWindow, TheExemptFlagAndTheRateAreStored)
+{
+    configurar(QStringLiteral("PIVAREC"), QStringLiteral("10,5"));
+    FrmArtAlta ventana;
+    ventana.modelo().DesdeConsulta = true;
+    ventana.modelo().pIdLista = QStringLiteral("1");
+    testsupport::showActive(ventana);
+    QCheckBox *exento = ventana.ChkFields[0];
+    for (const Qt::CheckState esperado : {Qt::Checked, Qt::Unchecked, Qt::Checked}) {
+        QTest::mouseClick(exento, Qt::LeftButton, {}, QPoint(4, exento->height() / 2));
+        EXPECT_EQ(exento->checkState(), esperado);
+    }
+    QTest::mouseClick(exento, Qt::LeftButton, {}, QPoint(4, exento->height() / 2));
+    ASSERT_FALSE(exento->isChecked());
+
+    QLineEdit *codigo = ventana.txtFields[Form::kCodigo];
+    codigo->setFocus();
+    QTest::keyClicks(codigo, QStringLiteral("7791234567890"));
+    QTest::keyClick(codigo, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Arroz"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), ventana.txtFields[Form::kTasaIVA]);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10,5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), exento);
+    QTest::keyClick(exento, Qt::Key_Space);
+    QTest::keyClick(exento, Qt::Key_F2);
+    ASSERT_FALSE(ventana.modelo().error());
+    const QString guardado = QStringLiteral("SELECT Exento, TasaIVA FROM V_MA_ARTICULOS");
+    EXPECT_EQ(fila(guardado), QStringLiteral("Verdadero|10,5"));
+
+    // shown again ticked and saved as shown; unticked and saved, the flag goes, the rate stays
+    const auto mostrar = [&] {
+        codigo->setFocus();
+        codigo->selectAll();
+        QTest::keyClicks(codigo, QStringLiteral("7791234567890"));
+        QTest::keyClick(codigo, Qt::Key_Return);
+        ASSERT_TRUE(ventana.modelo().articuloExistente());
+    };
+    mostrar();
+    EXPECT_TRUE(exento->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EXPECT_EQ(fila(guardado), QStringLiteral("Verdadero|10,5"));
+    mostrar();
+    EXPECT_TRUE(exento->isChecked());
+    QTest::mouseClick(exento, Qt::LeftButton, {}, QPoint(4, exento->height() / 2));
+    QTest::keyClick(exento, Qt::Key_F2);
+    ASSERT_FALSE(ventana.modelo().error());
+    EXPECT_EQ(fila(guardado), QStringLiteral("Falso|10,5"));
+}
+
 IMAESTROS_DATABASE_TESTS(ArticleWindow);
 
 } // namespace
