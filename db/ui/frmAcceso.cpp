@@ -1,9 +1,9 @@
 #include "db/ui/frmAcceso.h"
 
 #include "platform/ui/Operator.h"
+#include "platform/ui/widgets/DialogoArchivo.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -244,7 +244,8 @@ void frmAcceso::lstBases_DblClick(int row)
 
 void frmAcceso::buscarArchivo()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Buscar Base de Datos"), TxtDbName->text());
+    const QString file =
+        platform::elegirArchivo(this, QStringLiteral("Buscar Base de Datos"), TxtDbName->text(), QString());
     if (!file.isEmpty())
         TxtDbName->setText(file);
 }

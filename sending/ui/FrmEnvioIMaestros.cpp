@@ -5,6 +5,7 @@
 #include "core/ui/Dibujo.h"
 #include "db/DB_Dll.h"
 #include "platform/Logger.h"
+#include "platform/ui/widgets/DialogoArchivo.h"
 #include "toolbar/VbKeyCode.h"
 #include "toolbar/ui/UtilNet.h"
 
@@ -184,8 +185,10 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     Drive1->setMinimumContentsLength(12);
     for (const QStorageInfo &volumen : QStorageInfo::mountedVolumes())
         Drive1->addItem(volumen.rootPath());
+    // Folders only, told by name: the database may live in one of them, and opening any of
+    // its files while the sending writes would drop the sending's locks on it.
     m_carpetas = new QFileSystemModel(this);
-    m_carpetas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    platform::soloCarpetas(*m_carpetas);
     m_carpetas->setRootPath(QStringLiteral("/"));
     Dir1 = new QTreeView(Frame2);
     Dir1->setModel(m_carpetas);

@@ -1,8 +1,9 @@
 #include "QtFileChooser.h"
 
+#include "DialogoArchivo.h"
+
 #include "platform/suite/CmdDlg.h"
 
-#include <QFileDialog>
 #include <QStringList>
 
 namespace platform {
@@ -22,7 +23,7 @@ QString qtFilter(const QString &vbFilter)
 void installQtFileChooser()
 {
     suite::CmdDlg::setChooser([](const QString &titulo, const QString &filtro) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getOpenFileName(nullptr, titulo, QString(), qtFilter(filtro));
+        const QString chosen = elegirArchivo(nullptr, titulo, QString(), qtFilter(filtro));
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen;
