@@ -250,7 +250,9 @@ void FormularioRecepcion::avisoFinal(const ResumenRecepcion &r)
                   .arg(r.modificaciones)
                   .arg(r.rechazados)
                                                           : r.linea();
-    platform::msgBox(texto, platform::vbOKOnly, tituloAplicacion());
+    // an end that is not the complete one is a warning, and looks like one
+    const int icono = r.fin == FinRecepcion::Completa ? 0 : platform::vbExclamation;
+    platform::msgBox(texto, platform::vbOKOnly | icono, tituloAplicacion());
 }
 
 bool FormularioRecepcion::puedeCerrar()

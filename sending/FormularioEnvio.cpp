@@ -4,6 +4,7 @@
 #include "EjecutorScript.h"
 #include "Enlace.h"
 #include "MarcarTransmitidos.h"
+#include "ReglasEnvio.h"
 
 #include "core/Configuracion.h"
 #include "core/ConsultOrNew.h"
@@ -234,6 +235,9 @@ void FormularioEnvio::CampoValida(int i)
     } else if (campo == u"Responsable_Envio" && valor.isEmpty() && Grabando) {
         mensaje = QStringLiteral("Debe ingresar un Responsable de envío!!!");
         m_envio.HuboError = true;
+    } else if (campo == u"IDLISTA" && !valor.isEmpty()) {
+        mensaje = faltaLista(valor);
+        m_envio.HuboError = !mensaje.isEmpty();
     }
     if (m_envio.HuboError) {
         aviso(mensaje);
@@ -242,6 +246,21 @@ void FormularioEnvio::CampoValida(int i)
     }
     if (!txtFields[size_t(i)].tag.trimmed().isEmpty())
         VerRelacion();
+}
+
+// A list that names no stored one would send no price at all and still stamp the other
+// tables as sent: it is refused before the sending starts.
+QString FormularioEnvio::faltaLista(const QString &lista)
+{
+    try {
+        Sentencia buscar(m_db.gCnn, QStringLiteral("SELECT IDLISTA FROM V_MA_PRECIOSCAB WHERE IDLISTA = ?"));
+        const std::shared_ptr<ado::Recordset> rs = buscar.abrir({platform::Variant(listaAlineada(lista))});
+        if (rs->State() == ado::adStateOpen && !rs->EOF())
+            return QString();
+        return QStringLiteral("La lista de precios %1 no existe: no se envía nada.").arg(lista);
+    } catch (const platform::RuntimeError &error) {
+        return QStringLiteral("No se pudo buscar la lista de precios %1: %2").arg(lista, error.Description());
+    }
 }
 
 bool FormularioEnvio::Datosvalidos()

@@ -131,6 +131,8 @@ private:
     void EnviarMaestros();
     void grabar();
     void aviso(const QString &mensaje);
+    // Why the price list typed cannot be sent ("" when it is stored).
+    QString faltaLista(const QString &lista);
     void avisoFin();
     void cambioDeCorrida();
 

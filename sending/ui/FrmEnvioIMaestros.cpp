@@ -59,6 +59,22 @@ void colorDeFondo(QLineEdit *caja, const QColor &color)
     caja->setPalette(p);
 }
 
+// The options and the log show the focus as the boxes do, whichever way it came (the style's
+// own frame shows only after a Tab, not after Enter or a click).
+void marcarFoco(QWidget *control, bool conFoco)
+{
+    QPalette p = control->palette();
+    if (qobject_cast<QCheckBox *>(control)) {
+        control->setBackgroundRole(QPalette::Window);
+        p.setColor(QPalette::Window, conFoco ? kConFoco : control->parentWidget()->palette().color(QPalette::Window));
+        control->setAutoFillBackground(conFoco);
+    } else {
+        p.setColor(QPalette::Active, QPalette::Base, conFoco ? kConFoco : kSinFoco);
+        p.setColor(QPalette::Inactive, QPalette::Base, conFoco ? kConFoco : kSinFoco);
+    }
+    control->setPalette(p);
+}
+
 } // namespace
 
 void FrmEnvioIMaestros::setTerminarPrograma(std::function<void()> terminar)
@@ -111,9 +127,11 @@ void FrmEnvioIMaestros::crearControles()
     m_contenido->setObjectName(QStringLiteral("contenido"));
     m_contenido->setFrameShape(QFrame::NoFrame);
     m_contenido->setWidgetResizable(true);
+    m_contenido->setFocusPolicy(Qt::NoFocus); // it scrolls to the control with the focus; no stop of its own
     auto *hoja = new QWidget(m_contenido);
     lblActualizando = new QLabel(QStringLiteral("..."), hoja);
     lblActualizando->setObjectName(QStringLiteral("lblActualizando"));
+    lblActualizando->setWordWrap(true); // a long wait or failure is read whole, within the window
     pbexportar = new QLabel(hoja);
     pbexportar->setObjectName(QStringLiteral("pbexportar"));
     // The drawing follows the box's width: its picture never holds the form wide.
@@ -141,6 +159,8 @@ void FrmEnvioIMaestros::crearControles()
         txtFields[i]->installEventFilter(this);
         colorDeFondo(txtFields[i], kSinFoco);
     }
+    for (QWidget *w : QList<QWidget *>{ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail, txtLog})
+        w->installEventFilter(this);
     // Reading order: the number, the person, the list, the options, the folder; the log last.
     const QList<QWidget *> orden = {txtFields[0],   txtFields[1], txtFields[3], ChkListas, chkPrecios, ChkMaestros,
                                     ChkMovimientos, chkMail,      Drive1,       Dir1,      txtLog};
@@ -373,8 +393,13 @@ bool FrmEnvioIMaestros::eventFilter(QObject *objeto, QEvent *event)
         ModGlobal::DibujarProgreso(pbexportar, m_porcentaje, 0xFF0000, QString());
     auto *caja = qobject_cast<QLineEdit *>(objeto);
     const int indice = caja ? caja->property("indice").toInt() : -1;
-    if (indice < 0)
+    if (indice < 0) {
+        auto *control = qobject_cast<QWidget *>(objeto);
+        if (control && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            && (control == txtLog || qobject_cast<QCheckBox *>(control)))
+            marcarFoco(control, event->type() == QEvent::FocusIn);
         return QWidget::eventFilter(objeto, event);
+    }
     FormularioEnvio &f = *m_logica;
     switch (event->type()) {
     case QEvent::FocusIn:

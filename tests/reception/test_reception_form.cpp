@@ -150,6 +150,8 @@ TEST_P(ReceptionForm, GrabarChecksTheBoxesAndSaysFinalizadoOnlyAfterACompleteRun
     operatorScript().expect("Recepción cancelada (otra base de datos de origen)", platform::vbOK);
     form().UtilNet1_click(QStringLiteral("GRABAR"));
     EXPECT_EQ(count("MV_TRANSMISIONES"), 1);
+    ASSERT_FALSE(operatorScript().asked().isEmpty());
+    EXPECT_EQ(operatorScript().asked().last().style, platform::vbOKOnly | platform::vbExclamation); // a warning
 }
 
 TEST_P(ReceptionForm, GrabarRefusesTheNumberOfAStoredReception)

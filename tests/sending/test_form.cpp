@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -298,6 +299,32 @@ TEST_P(FormularioTest, AFailedSendingSaysSoOnTheForm)
     f().setVista(nullptr);
 }
 
+// A price list that is not stored is refused before anything is sent or stamped; a stored
+// one typed without its padding is sent.
+TEST_P(FormularioTest, AnUnknownPriceListIsRefusedBeforeSending)
+{
+    pruebas::llenarMaestros(cnn(), 1);
+    const QString carpeta = folder(QStringLiteral("salida"));
+    f().Dir1_Change(carpeta);
+    f().txtFields[1].texto = QStringLiteral("Ana");
+    f().txtFields[FormularioEnvio::kLista].texto = QStringLiteral("9999");
+    operatorScript().expect(QStringLiteral("La lista de precios 9999 no existe"), platform::vbOK);
+    EXPECT_EQ(f().UtilNet1_click(QStringLiteral("GRABAR")), FormularioEnvio::Accion::Nada);
+    EXPECT_TRUE(f().HuboError());
+    EXPECT_EQ(f().focoPedido(), int(FormularioEnvio::kLista));
+    EXPECT_FALSE(f().PFinalizado);
+    EXPECT_EQ(count(QStringLiteral("MV_TRANSMISIONES")), 2);
+    EXPECT_EQ(count(QStringLiteral("V_TA_UNIDAD"), QStringLiteral("TRANSMISION <> 0")), 0);
+    EXPECT_FALSE(QFile::exists(QDir(carpeta).filePath(QStringLiteral("Archivos.zip"))));
+
+    const QString lista = scalar(QStringLiteral("SELECT MIN(IdLista) FROM V_MA_PRECIOSCAB")).trimmed();
+    f().txtFields[FormularioEnvio::kLista].texto = lista;
+    operatorScript().expect(QStringLiteral("Envío finalizado"), platform::vbOK);
+    EXPECT_EQ(f().UtilNet1_click(QStringLiteral("GRABAR")), FormularioEnvio::Accion::FocoNumero);
+    EXPECT_TRUE(f().PFinalizado);
+    EXPECT_GT(count(QStringLiteral("MA_PRECIOS"), QStringLiteral("TRANSMISION = 5")), 0);
+}
+
 // On the desktop the folder list starts at the unattended sending's ENVIAR folder.
 TEST_P(FormularioTest, TheFolderListStartsAtTheSendingFolder)
 {
@@ -333,6 +360,7 @@ public:
 TEST_P(FormularioTest, TheListBoxOffersThePriceListsAndTakesTheChoice)
 {
     ConsultaFija::sentencias().clear();
+    exec(QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (IdLista, Descripcion, TipoLista) VALUES ('   2', 'Dos', 'V')"));
     setLookupFactory([] { return std::make_unique<ConsultaFija>(); });
     f().IndiceActual = FormularioEnvio::kTransmision;
     EXPECT_EQ(f().ConsultarCampo(), FormularioEnvio::Accion::Nada); // the number box offers no lookup
@@ -411,6 +439,60 @@ TEST_P(FormularioVentana, TheNumberBoxTakesDigitsAndEnterOpensTheDetails)
     EXPECT_EQ(form.txtFields[1]->text(), QStringLiteral("ana"));
     EXPECT_FALSE(form.txtFields[1]->isEnabled());
     EXPECT_TRUE(form.txtFields[3]->hasFocus());
+}
+
+// Every stop of the Tab chain shows the focus, the options and the log in cyan as the boxes
+// are, whether Enter or Tab brought it; the area that scrolls them is no stop. A long status
+// text wraps within the window.
+TEST_P(FormularioVentana, EveryStopShowsTheFocusAndTheStatusFits)
+{
+    FrmEnvioIMaestros form;
+    mostrar(form);
+    llenar(form);
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    ASSERT_TRUE(form.txtFields[3]->hasFocus());
+    QTest::keyClick(form.txtFields[3], Qt::Key_Return);
+    const QColor cian(0, 255, 255);
+    const auto marcado = [&](QWidget *w) {
+        if (qobject_cast<QCheckBox *>(w)) {
+            const QPoint esquina = w->mapTo(&form, QPoint(1, 1));
+            return form.grab(QRect(esquina, QSize(1, 1))).toImage().pixelColor(0, 0) == cian;
+        }
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return w->palette().color(QPalette::Base) == cian;
+        return true; // the drive and folder lists draw their own focus
+    };
+    ASSERT_EQ(QApplication::focusWidget(), form.ChkListas);
+    EXPECT_TRUE(marcado(form.ChkListas));
+    const QList<QWidget *> esperadas = {static_cast<QWidget *>(form.chkPrecios),
+                                        form.ChkMaestros,
+                                        form.ChkMovimientos,
+                                        form.chkMail,
+                                        form.Drive1,
+                                        form.Dir1,
+                                        form.txtLog};
+    const QList<QWidget *> cajas = {static_cast<QWidget *>(form.txtFields[0]), form.txtFields[1], form.txtFields[3],
+                                    form.ChkListas};
+    QList<QWidget *> paradas;
+    for (qsizetype i = 0; i < esperadas.size() + cajas.size(); ++i) {
+        QWidget *antes = QApplication::focusWidget();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        QWidget *w = QApplication::focusWidget();
+        paradas << w;
+        EXPECT_TRUE(marcado(w)) << (w ? w->objectName().toStdString() : "none");
+        if (antes != w && qobject_cast<QCheckBox *>(antes)) {
+            EXPECT_FALSE(marcado(antes)) << antes->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(paradas, esperadas + cajas);
+
+    form.lblActualizando->setText(QStringLiteral("La base de datos está ocupada por otra corrida: se espera a que "
+                                                 "termine (hasta 900 s). ")
+                                      .repeated(3));
+    QApplication::processEvents();
+    const QRect etiqueta(form.lblActualizando->mapTo(&form, QPoint(0, 0)), form.lblActualizando->size());
+    EXPECT_LE(etiqueta.right(), form.width());
+    EXPECT_GE(form.lblActualizando->height(), form.lblActualizando->heightForWidth(form.lblActualizando->width()));
 }
 
 // While a sending runs the form offers only its interruption: the boxes and options are
