@@ -5,6 +5,7 @@
 # the program ends (close the form, or: DISPLAY=... xdotool key Escape).
 #
 #   scripts/xvfb-form.sh [--envio | --articulos] [--muestra] [--carpeta DIR] [--pantalla WxHxD]
+#                        [--traza FILE]
 #
 #   (none)        the reception form "Recepción de Maestros" (the program's start-up form)
 #   --envio       the sending form
@@ -15,6 +16,8 @@
 #                 is also received into the database, so that they have rows to show
 #   --carpeta     the program folder (IMAESTROS_HOME), run/xvfb by default
 #   --pantalla    Xvfb's screen, 1280x800x24 by default
+#   --traza       runs the program under strace -f, its file opens and closes written to FILE
+#                 (which files of the program folder a form opens, and from which thread)
 #
 # Needs a build (scripts/build.sh) and the packages of `scripts/setup.sh --xvfb`.
 set -euo pipefail
@@ -25,8 +28,9 @@ sample=0
 home="${IMAESTROS_HOME:-$PWD/run/xvfb}"
 screen=1280x800x24
 build_dir="${BUILD_DIR:-build}"
+trace=""
 
-usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,13 +40,16 @@ while [ $# -gt 0 ]; do
     --muestra) sample=1 ;;
     --carpeta) home="$2"; shift ;;
     --pantalla) screen="$2"; shift ;;
+    --traza) trace="$2"; shift ;;
     -h | --help) usage; exit 0 ;;
     *) echo "xvfb-form: unknown option $1" >&2; usage >&2; exit 64 ;;
   esac
   shift
 done
 
-for tool in Xvfb openbox xdotool import xprop; do
+tools=(Xvfb openbox xdotool import xprop)
+[ -n "$trace" ] && tools+=(strace)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "xvfb-form: $tool is missing; install the packages with: scripts/setup.sh --xvfb" >&2
     exit 1
@@ -124,7 +131,9 @@ xvfb-form: the $form form runs on DISPLAY=$display (program folder $home)
   Xvfb stops when the program ends (close the form, or: DISPLAY=$display xdotool key Escape).
 EOF
 
+launcher=()
+[ -n "$trace" ] && launcher=(strace -f -tt -e trace=openat,close -o "$trace")
 status=0
-"$build_dir/app/imaestros" "${arguments[@]}" || status=$?
+"${launcher[@]}" "$build_dir/app/imaestros" "${arguments[@]}" || status=$?
 echo "xvfb-form: the program ended with status $status; Xvfb stops"
 exit "$status"

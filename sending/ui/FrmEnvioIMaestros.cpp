@@ -75,6 +75,35 @@ void marcarFoco(QWidget *control, bool conFoco)
     control->setPalette(p);
 }
 
+// The status line wraps a long text (a wait, a failure) within the window. It takes the
+// height its lines need at its width, without asking the layout for a height per width: the
+// scrolling sheet would then take its preferred height and scroll with nothing to show.
+class LineaDeEstado : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+    void mostrar(const QString &texto)
+    {
+        setText(texto);
+        ajustarAlto();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        ajustarAlto();
+    }
+
+private:
+    void ajustarAlto()
+    {
+        const int alto = QLabel::heightForWidth(width());
+        if (alto > 0 && alto != minimumHeight())
+            setMinimumHeight(alto);
+    }
+};
+
 } // namespace
 
 void FrmEnvioIMaestros::setTerminarPrograma(std::function<void()> terminar)
@@ -129,9 +158,9 @@ void FrmEnvioIMaestros::crearControles()
     m_contenido->setWidgetResizable(true);
     m_contenido->setFocusPolicy(Qt::NoFocus); // it scrolls to the control with the focus; no stop of its own
     auto *hoja = new QWidget(m_contenido);
-    lblActualizando = new QLabel(QStringLiteral("..."), hoja);
+    lblActualizando = new LineaDeEstado(QStringLiteral("..."), hoja);
     lblActualizando->setObjectName(QStringLiteral("lblActualizando"));
-    lblActualizando->setWordWrap(true); // a long wait or failure is read whole, within the window
+    lblActualizando->setWordWrap(true);
     pbexportar = new QLabel(hoja);
     pbexportar->setObjectName(QStringLiteral("pbexportar"));
     // The drawing follows the box's width: its picture never holds the form wide.
@@ -501,7 +530,10 @@ void FrmEnvioIMaestros::Drive1_Change()
     refrescar();
 }
 
-void FrmEnvioIMaestros::actualizando(const QString &texto) { lblActualizando->setText(texto); }
+void FrmEnvioIMaestros::actualizando(const QString &texto)
+{
+    static_cast<LineaDeEstado *>(lblActualizando)->mostrar(texto);
+}
 
 void FrmEnvioIMaestros::avance(double porcentaje)
 {

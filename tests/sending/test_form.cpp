@@ -13,6 +13,7 @@
 #include "core/Acceso.h"
 #include "core/Globals.h"
 #include "core/SharedLookup.h"
+#include "db/BloqueoCorrida.h"
 #include "db/DB_Dll.h"
 #include "toolbar/ui/UtilNet.h"
 
@@ -442,9 +443,8 @@ TEST_P(FormularioVentana, TheNumberBoxTakesDigitsAndEnterOpensTheDetails)
 }
 
 // Every stop of the Tab chain shows the focus, the options and the log in cyan as the boxes
-// are, whether Enter or Tab brought it; the area that scrolls them is no stop. A long status
-// text wraps within the window.
-TEST_P(FormularioVentana, EveryStopShowsTheFocusAndTheStatusFits)
+// are, whether Enter or Tab brought it; the area that scrolls them is no stop.
+TEST_P(FormularioVentana, EveryStopShowsTheFocus)
 {
     FrmEnvioIMaestros form;
     mostrar(form);
@@ -485,14 +485,39 @@ TEST_P(FormularioVentana, EveryStopShowsTheFocusAndTheStatusFits)
         }
     }
     EXPECT_EQ(paradas, esperadas + cajas);
+}
 
-    form.lblActualizando->setText(QStringLiteral("La base de datos está ocupada por otra corrida: se espera a que "
-                                                 "termine (hasta 900 s). ")
-                                      .repeated(3));
-    QApplication::processEvents();
-    const QRect etiqueta(form.lblActualizando->mapTo(&form, QPoint(0, 0)), form.lblActualizando->size());
+// A sending that waits for another run says so on the form, its text read whole within the
+// window, and goes on once the other run ends.
+TEST_P(FormularioVentana, TheWaitForAnotherRunIsReadWhole)
+{
+    pruebas::llenarMaestros(cnn(), 1);
+    ado::Connection otra;
+    otra.Open(connectionString());
+    db::BloqueoCorrida otraCorrida;
+    ASSERT_TRUE(otraCorrida.tomar(otra, std::chrono::milliseconds(0)).ok());
+    FrmEnvioIMaestros form;
+    mostrar(form);
+    llenar(form);
+    QRect etiqueta;
+    int alto = 0, altoNecesario = 0;
+    RunWhen enEspera([&] { return form.lblActualizando->text().contains(QStringLiteral("se espera")); },
+                     [&] {
+                         QApplication::processEvents(); // the layout takes the new text
+                         etiqueta =
+                             QRect(form.lblActualizando->mapTo(&form, QPoint(0, 0)), form.lblActualizando->size());
+                         alto = form.lblActualizando->height();
+                         altoNecesario = form.lblActualizando->heightForWidth(form.lblActualizando->width());
+                         otraCorrida.soltar();
+                     });
+    operatorScript().expect(QStringLiteral("Envío finalizado"), platform::vbOK);
+    QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
+    ASSERT_TRUE(enEspera.ran());
+    EXPECT_TRUE(form.logica().ultimoEnvio().ok);
+    EXPECT_GT(etiqueta.left(), 0);
     EXPECT_LE(etiqueta.right(), form.width());
-    EXPECT_GE(form.lblActualizando->height(), form.lblActualizando->heightForWidth(form.lblActualizando->width()));
+    EXPECT_GE(alto, altoNecesario);                                              // every line of it
+    EXPECT_GT(altoNecesario, form.lblActualizando->fontMetrics().lineSpacing()); // it did need more than one
 }
 
 // While a sending runs the form offers only its interruption: the boxes and options are
