@@ -4,7 +4,6 @@
 #include "platform/suite/Funciones.h"
 
 #include <QLocale>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <charconv>
@@ -152,8 +151,11 @@ QString writeNumber(double value)
 
 QString writeDate(const QDateTime &value)
 {
+    // From the date and time themselves: a QDateTime of local time has no text for an hour its
+    // zone skipped.
+    const QString date = value.date().toString(QStringLiteral("dd/MM/yyyy"));
     const bool timeOfDay = value.time().isValid() && value.time() != QTime(0, 0);
-    return value.toString(timeOfDay ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy"));
+    return timeOfDay ? date + QLatin1Char(' ') + value.time().toString(QStringLiteral("HH:mm:ss")) : date;
 }
 
 QString writeValue(const platform::Variant &value, bool booleanColumn)
@@ -266,14 +268,6 @@ std::optional<QTime> readTime(QStringView text)
     return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
 }
 
-// The same date and time as QDateTime(date, time), in the system's zone read once: the C
-// library's local time looks at the zone file again for every value when TZ is not set.
-QDateTime localDateTime(const QDate &date, const QTime &time)
-{
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time);
-}
-
 // Up to four ASCII digits from `at`, stopping at `end` or at `stop`; false for anything
 // else. `at` is left on the character after them.
 bool readAsciiInt(const char16_t *&at, const char16_t *end, char16_t stop, int &out)
@@ -328,7 +322,7 @@ std::optional<QDateTime> readAsciiDate(QStringView t)
     const QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return localDateTime(date, time);
+    return platform::civilDateTime(date, time);
 }
 
 } // namespace
@@ -364,7 +358,7 @@ std::optional<QDateTime> readDate(const QString &text)
     const QDate date(y, m, d);
     if (!date.isValid())
         return std::nullopt;
-    return localDateTime(date, time);
+    return platform::civilDateTime(date, time);
 }
 
 namespace {

@@ -67,6 +67,7 @@ QString writeDate(const QDateTime &value);
 std::optional<double> readNumber(const QString &text);
 // A day-first date: d/m/yyyy or d/m/yy (two-digit years below 50 are 20yy), "/", "-" or "."
 // between the parts, optionally followed by h:mm or h:mm:ss. nullopt for anything else.
+// The date and time are civil (platform::civilDateTime).
 std::optional<QDateTime> readDate(const QString &text);
 
 // ---- the withdrawn-price line ----

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -11,6 +12,12 @@ RegionalSettings &regional()
 {
     static RegionalSettings settings;
     return settings;
+}
+
+QDateTime civilDateTime(const QDateTime &value)
+{
+    // date() and time() are the ones given even where the zone has no such hour
+    return value.timeSpec() == Qt::UTC ? value : civilDateTime(value.date(), value.time());
 }
 
 Variant Variant::null()
@@ -124,31 +131,47 @@ bool Variant::toBool() const
     return toDouble() != 0.0;
 }
 
+// The forms a text date is read in: the date's, and the time's after `separator` (none: the
+// text is the date alone).
+static QDateTime dateTimeOfText(const QString &t)
+{
+    struct Form {
+        const char *date;
+        char separator;
+        const char *time;
+    };
+    static const Form forms[] = {{"dd/MM/yyyy", ' ', "HH:mm:ss"},     {"dd/MM/yyyy", ' ', "HH:mm"},
+                                 {"dd/MM/yyyy", 0, nullptr},          {"d/M/yyyy", 0, nullptr},
+                                 {"dd/MM/yy", ' ', "HH:mm"},          {"dd/MM/yy", 0, nullptr},
+                                 {"yyyy-MM-dd", ' ', "HH:mm:ss.zzz"}, {"yyyy-MM-dd", ' ', "HH:mm:ss"},
+                                 {"yyyy-MM-dd", 'T', "HH:mm:ss"},     {"yyyy-MM-dd", 0, nullptr}};
+    for (const Form &f : forms) {
+        const qsizetype at = f.separator ? t.indexOf(QLatin1Char(f.separator)) : t.size();
+        if (at < 0)
+            continue;
+        QDate date = QDate::fromString(t.left(at), QLatin1String(f.date));
+        const QTime time = f.separator ? QTime::fromString(t.mid(at + 1), QLatin1String(f.time)) : QTime(0, 0);
+        if (!date.isValid() || !time.isValid())
+            continue;
+        if (!std::strstr(f.date, "yyyy") && date.year() < 1930) // two-digit years: 1930 to 2029
+            date = date.addYears(100);
+        return civilDateTime(date, time);
+    }
+    return QDateTime();
+}
+
 QDateTime Variant::toDateTime() const
 {
     switch (kind()) {
     case Kind::DateTime:
         return std::get<QDateTime>(m_value);
-    case Kind::Text: {
-        const QString t = std::get<QString>(m_value).trimmed();
-        for (const char *fmt :
-             {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy HH:mm", "dd/MM/yy",
-              "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-            QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(fmt));
-            if (dt.isValid()) {
-                if (QString::fromLatin1(fmt).contains(QLatin1String("/yy"))
-                    && !QString::fromLatin1(fmt).contains(QLatin1String("yyyy")) && dt.date().year() < 1930)
-                    dt = dt.addYears(100);
-                return dt;
-            }
-        }
-        return QDateTime();
-    }
+    case Kind::Text:
+        return dateTimeOfText(std::get<QString>(m_value).trimmed());
     case Kind::Int:
     case Kind::Double: {
         const double serial = toDouble();
         const double whole = std::floor(serial);
-        QDateTime dt(QDate(1899, 12, 30).addDays(qint64(whole)), QTime(0, 0));
+        const QDateTime dt = civilDateTime(QDate(1899, 12, 30).addDays(qint64(whole)));
         return dt.addMSecs(qint64(std::llround((serial - whole) * 86400000.0)));
     }
     default:

@@ -9,6 +9,17 @@
 
 namespace platform {
 
+// A date and time of the calendar, as packages and databases hold them: no time zone, so a
+// day the machine's zone skipped (a midnight that never struck) or repeated keeps its hour.
+// QDateTime needs a zone: these are held in UTC, which has no gaps; only date() and time()
+// mean anything.
+inline QDateTime civilDateTime(const QDate &date, const QTime &time = QTime(0, 0))
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+// The same date and time of the clock as `value` shows them, as a civil date and time.
+QDateTime civilDateTime(const QDateTime &value);
+
 // A VB-style Variant: Empty (never assigned) and Null (the database's NULL)
 // are distinct states, as the system's code tests them separately.
 class Variant {
@@ -23,8 +34,9 @@ public:
     Variant(double v) : m_value(v) {}
     Variant(const QString &v) : m_value(v) {}
     Variant(const char *v) : m_value(QString::fromUtf8(v)) {}
-    Variant(const QDateTime &v) : m_value(v) {}
-    Variant(const QDate &v) : m_value(QDateTime(v, QTime(0, 0))) {}
+    // Dates are held as civil values (civilDateTime): the date and time `v` shows.
+    Variant(const QDateTime &v) : m_value(civilDateTime(v)) {}
+    Variant(const QDate &v) : m_value(civilDateTime(v)) {}
     Variant(const QByteArray &v) : m_value(v) {}
 
     static Variant null();
@@ -41,6 +53,7 @@ public:
     double toDouble() const;
     std::int64_t toInt64() const;
     bool toBool() const;
+    // A civil date and time (civilDateTime); invalid when the value is none.
     QDateTime toDateTime() const;
     QByteArray toBytes() const;
     // The text held, without a copy; null when the value is not text.

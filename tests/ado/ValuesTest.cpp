@@ -30,7 +30,7 @@ protected:
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+    return platform::civilDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
 struct ValueCase {

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
 namespace {
 
 using testsupport::Engine;
@@ -175,6 +179,80 @@ TEST_P(IdaYVuelta, AmountsAndDatesTravelDigitForDigitFromAServerEngine)
                     + QLatin1Char(' ') + rs->field(2).Value().toString();
         EXPECT_EQ(guardados, QStringList{QStringLiteral("12,5 0,0001 -7,25")});
     }
+}
+
+// The articles' dates, one zone at a time: an hour the zone skipped and one it repeated.
+struct FechasDeZona {
+    const char *zona;
+    const char *fechas[3]; // as the package writes them, one per article in the order of its code
+};
+
+const FechasDeZona kFechasDeZona[] = {
+    {"America/Argentina/Buenos_Aires", {"30/12/2007", "19/10/2008 00:30:00", "15/03/2008 23:30:15"}},
+    {"Europe/Madrid", {"28/03/2021 02:30:00", "31/10/2021 02:30:45", "27/03/2022"}},
+    {"America/Sao_Paulo", {"04/11/2018", "04/11/2018 00:45:00", "16/02/2019 23:15:00"}},
+};
+
+// In a process of its own, in `f.zona`: the articles' FhAlta set to the zone's dates, sent and
+// received. Exits 0 when every date arrived as it was; else names what differs on stderr.
+void enZona(const FechasDeZona &f, const QString &csOrigen, const QString &csDestino,
+            const std::function<envio::ResumenEnvio()> &enviar,
+            const std::function<recepcion::ResumenRecepcion(const QString &)> &recibir)
+{
+    qputenv("TZ", f.zona);
+    tzset();
+    QStringList fallas;
+    ado::Connection origen, destino;
+    origen.Open(csOrigen);
+    destino.Open(csDestino);
+    testsupport::createSuiteDatabase(origen);
+    testsupport::createSuiteDatabase(destino);
+    pruebas::llenarMaestros(origen);
+    const auto fechas = [](ado::Connection &cnn) {
+        QStringList leidas;
+        for (auto rs = cnn.Execute(QStringLiteral("SELECT FhAlta FROM MA_ARTICULOS ORDER BY IDARTICULO")); !rs->EOF();
+             rs->MoveNext())
+            leidas << package::writeValue(rs->field(0).Value());
+        return leidas;
+    };
+    QStringList articulos;
+    for (auto rs = origen.Execute(QStringLiteral("SELECT IDARTICULO FROM MA_ARTICULOS ORDER BY IDARTICULO"));
+         !rs->EOF(); rs->MoveNext())
+        articulos << rs->field(0).Value().toString();
+    QStringList esperadas;
+    envio::Sentencia poner(origen, QStringLiteral("UPDATE MA_ARTICULOS SET FhAlta = ? WHERE IDARTICULO = ?"));
+    for (int a = 0; a < 3 && a < articulos.size(); ++a) {
+        esperadas << QString::fromLatin1(f.fechas[a]);
+        poner.ejecutar({platform::Variant(esperadas.back()), platform::Variant(articulos[a])});
+    }
+    if (fechas(origen) != esperadas)
+        fallas << QStringLiteral("guardadas en el origen: ") + fechas(origen).join(QStringLiteral(", "));
+    const envio::ResumenEnvio enviado = enviar();
+    if (!enviado.ok || !enviado.omitidas.isEmpty())
+        fallas << QStringLiteral("envío: ") + enviado.linea() + QLatin1Char(' ') + enviado.motivo;
+    else {
+        const recepcion::ResumenRecepcion recibido = recibir(enviado.archivo);
+        if (recibido.fin != recepcion::FinRecepcion::Completa || recibido.rechazados != 0)
+            fallas << QStringLiteral("recepción: ") + recibido.motivo;
+        if (fechas(destino) != esperadas)
+            fallas << QStringLiteral("recibidas: ") + fechas(destino).join(QStringLiteral(", "));
+    }
+    std::fputs(qPrintable(fallas.join(QLatin1Char('\n'))), stderr);
+    std::fflush(stderr);
+    std::_Exit(fallas.isEmpty() ? 0 : 1);
+}
+
+// Sent from one engine, received into another, in zones with summer time: the dates travel as
+// the calendar's, never through the machine's zone (where a local midnight that never struck
+// once went out as an empty field, and came back NULL).
+TEST_P(IdaYVuelta, DatesTheZoneSkippedOrRepeatedTravelAsTheyAre)
+{
+    for (const FechasDeZona &f : kFechasDeZona)
+        EXPECT_EXIT(enZona(
+                        f, m_csOrigen, m_csDestino, [this] { return enviar(); },
+                        [this](const QString &archivo) { return recibir(m_csDestino, archivo); }),
+                    ::testing::ExitedWithCode(0), "")
+            << f.zona;
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminos, IdaYVuelta, ::testing::ValuesIn(caminos()),

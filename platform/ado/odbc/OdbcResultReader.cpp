@@ -2,7 +2,7 @@
 
 #include "OdbcHandle.h"
 #include "OdbcTypeMap.h"
-#include "platform/ado/LocalTime.h"
+#include "platform/Variant.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -197,16 +197,16 @@ bool OdbcResultReader::fetchValue(int column, Variant &value)
         SQL_TIMESTAMP_STRUCT v{};
         if (!get(SQL_C_TYPE_TIMESTAMP, &v, sizeof(v)))
             return false;
-        value = isNull()
-            ? Variant::null()
-            : Variant(localDateTime(QDate(v.year, v.month, v.day), timeOf(v.hour, v.minute, v.second, v.fraction)));
+        value = isNull() ? Variant::null()
+                         : Variant(platform::civilDateTime(QDate(v.year, v.month, v.day),
+                                                           timeOf(v.hour, v.minute, v.second, v.fraction)));
         return true;
     }
     case Fetch::Date: {
         SQL_DATE_STRUCT v{};
         if (!get(SQL_C_TYPE_DATE, &v, sizeof(v)))
             return false;
-        value = isNull() ? Variant::null() : Variant(localDateTime(QDate(v.year, v.month, v.day)));
+        value = isNull() ? Variant::null() : Variant(platform::civilDateTime(QDate(v.year, v.month, v.day)));
         return true;
     }
     case Fetch::Time: {
@@ -215,7 +215,7 @@ bool OdbcResultReader::fetchValue(int column, Variant &value)
             return false;
         // A time alone reads as VB does: on day zero, 30/12/1899.
         value = isNull() ? Variant::null()
-                         : Variant(localDateTime(QDate(1899, 12, 30), timeOf(v.hour, v.minute, v.second, 0)));
+                         : Variant(platform::civilDateTime(QDate(1899, 12, 30), timeOf(v.hour, v.minute, v.second, 0)));
         return true;
     }
     }
@@ -329,19 +329,20 @@ bool OdbcResultReader::cellValue(BoundColumn &c, size_t row, int columnNumber, V
     case Fetch::Timestamp: {
         SQL_TIMESTAMP_STRUCT v;
         std::memcpy(&v, cell, sizeof v);
-        value = Variant(localDateTime(QDate(v.year, v.month, v.day), timeOf(v.hour, v.minute, v.second, v.fraction)));
+        value = Variant(
+            platform::civilDateTime(QDate(v.year, v.month, v.day), timeOf(v.hour, v.minute, v.second, v.fraction)));
         return true;
     }
     case Fetch::Date: {
         SQL_DATE_STRUCT v;
         std::memcpy(&v, cell, sizeof v);
-        value = Variant(localDateTime(QDate(v.year, v.month, v.day)));
+        value = Variant(platform::civilDateTime(QDate(v.year, v.month, v.day)));
         return true;
     }
     case Fetch::Time: {
         SQL_TIME_STRUCT v;
         std::memcpy(&v, cell, sizeof v);
-        value = Variant(localDateTime(QDate(1899, 12, 30), timeOf(v.hour, v.minute, v.second, 0)));
+        value = Variant(platform::civilDateTime(QDate(1899, 12, 30), timeOf(v.hour, v.minute, v.second, 0)));
         return true;
     }
     case Fetch::Text: {

@@ -1,6 +1,6 @@
 #include "DateText.h"
 
-#include "platform/ado/LocalTime.h"
+#include "platform/Variant.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,7 +131,7 @@ std::optional<QDateTime> DateText::toDateTime(const char *text, qsizetype length
     if (!parts)
         return std::nullopt;
     const QDate date = parts->hasDate ? QDate(parts->year, parts->month, parts->day) : QDate(1899, 12, 30);
-    return localDateTime(date, QTime(parts->hour, parts->minute, parts->second, parts->msec));
+    return platform::civilDateTime(date, QTime(parts->hour, parts->minute, parts->second, parts->msec));
 }
 
 QByteArray DateText::normalised(const Parts &parts)

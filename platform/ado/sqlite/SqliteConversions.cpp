@@ -505,8 +505,7 @@ bool inRange(DateKind kind, const QDate &date)
     return false;
 }
 
-// The parts of a day and a time of day in milliseconds (0 to a day), by arithmetic alone: no
-// local-time QDateTime is built per value (the C library would look at the zone file each time).
+// The parts of a day and a time of day in milliseconds (0 to a day), by arithmetic alone.
 DateText::Parts partsOf(const QDate &date, qint64 ms)
 {
     const QDate day = ms >= 86400000 ? date.addDays(1) : date;
