@@ -218,7 +218,10 @@ void Lib_FrmCons3::connectLogic()
                 if (!m_syncing && current.isValid())
                     m_logic.selectRow(current.row());
             });
-    connect(ListView1, &QTreeView::doubleClicked, this, [this] { m_logic.ListView1_DblClick(); });
+    connect(ListView1, &QTreeView::doubleClicked, this, [this] {
+        runPendingSearch();
+        m_logic.ListView1_DblClick();
+    });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         m_logic.ListView1_ColumnClick(section);
         ListView1->header()->setSortIndicatorShown(true);
@@ -232,7 +235,10 @@ void Lib_FrmCons3::connectLogic()
         placeBoxes();
     });
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int value) { picFields->move(-px(value), 0); });
-    connect(CmdAceptar, &QPushButton::clicked, this, [this] { m_logic.CmdAceptar_Click(); });
+    connect(CmdAceptar, &QPushButton::clicked, this, [this] {
+        runPendingSearch();
+        m_logic.CmdAceptar_Click();
+    });
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { m_logic.CmdCancelar_Click(); });
     connect(CmdNueva, &QPushButton::clicked, this, [this] { m_logic.CmdNueva_Click(); });
     connect(CmdTodos, &QPushButton::clicked, this, [this] { m_logic.CmdTodos_Click(); });
@@ -253,9 +259,8 @@ void Lib_FrmCons3::ensureBoxes()
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
         connect(box->lineEdit(), &QLineEdit::textEdited, this,
-                [this, index](const QString &text) { m_logic.CmbSearch_Change(index, text); });
-        connect(box, &QComboBox::textActivated, this,
-                [this, index](const QString &text) { m_logic.CmbSearch_Change(index, text); });
+                [this, index](const QString &text) { searchTyped(index, text); });
+        connect(box, &QComboBox::textActivated, this, [this, index](const QString &text) { searchTyped(index, text); });
         box->show();
         if (index > 0)
             setTabOrder(CmbSearch.last(), box); // box j follows box j - 1
@@ -279,9 +284,7 @@ void Lib_FrmCons3::rebuild()
     m_syncing = false;
     const ColumnsLayout columns = m_logic.CalcularAncho(screenWidthTwips());
     m_picWidth = columns.picWidth;
-    HScroll1->setRange(0, columns.scrollMax);
-    HScroll1->setSingleStep(120);
-    HScroll1->setPageStep(1200);
+    HScroll1->setSingleStep(120); // its range follows the columns and the window (layoutWindow)
     resize(std::max(px(columns.windowWidth), px(3000)), height());
     placeBoxes();
     layoutWindow();
@@ -297,6 +300,26 @@ void Lib_FrmCons3::showLoading(bool loading)
 {
     Label1->setText(loading ? kLabelLoading : kLabel);
     ListView1->setVerticalScrollBarPolicy(loading ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!loading)
+        QTimer::singleShot(0, this, &Lib_FrmCons3::runPendingSearch);
+}
+
+// While the rest of the rows comes, what the operator types shows in the box at once; the
+// search, which must see every row, runs when they are in (or before any other command).
+void Lib_FrmCons3::searchTyped(int index, const QString &text)
+{
+    m_pendingSearch.reset();
+    if (m_logic.loading()) {
+        m_pendingSearch = std::make_pair(index, text);
+        return;
+    }
+    m_logic.CmbSearch_Change(index, text);
+}
+
+void Lib_FrmCons3::runPendingSearch()
+{
+    if (const auto pending = std::exchange(m_pendingSearch, std::nullopt))
+        m_logic.CmbSearch_Change(pending->first, pending->second);
 }
 
 // A column is at least as wide as its header and its texts on the first screen: codes of
@@ -398,8 +421,12 @@ void Lib_FrmCons3::layoutWindow()
     const int pictureWidth = std::max(px(l.picWidth), px(m_picWidth));
     picFields->resize(pictureWidth, m_clip->height());
     ListView1->setGeometry(0, px(kListTop), std::max(0, pictureWidth - px(20)), std::max(0, px(l.listHeight)));
-    // The bar's top is the form's (it is no child of picFields): just under the list.
+    // The bar's top is the form's (it is no child of picFields): just under the list. It
+    // scrolls as far as the columns reach past the visible part, never into empty space.
     HScroll1->setGeometry(px(60), px(l.scrollTop), std::max(0, px(l.scrollWidth)), HScroll1->sizeHint().height());
+    const int beyond = std::max(0, picFields->width() - m_clip->width());
+    HScroll1->setRange(0, int(twips(beyond)));
+    HScroll1->setPageStep(std::max(1, int(twips(m_clip->width()))));
     Frame1->setGeometry(px(l.frameLeft), px(l.frameTop), px(l.frameWidth), px(kFrameHeight));
     CmdAceptar->setGeometry(px(l.aceptarLeft), px(150), px(l.aceptarWidth), px(375));
     CmdCancelar->setGeometry(px(l.cancelarLeft), px(150), px(l.cancelarWidth), px(375));
@@ -464,6 +491,7 @@ bool Lib_FrmCons3::listKey(QKeyEvent *event)
         || (keyCode >= 47 && keyCode <= 93) || (keyCode >= 97 && keyCode <= 125);
     if (!handled)
         return false; // arrows, pages, Home, End, Escape: the list's own
+    runPendingSearch();
     m_logic.ListView1_KeyDown(keyCode, vbShift(event), event->text());
     return true;
 }
@@ -472,7 +500,8 @@ bool Lib_FrmCons3::boxKey(int index, QKeyEvent *event)
 {
     const int keyCode = vbKeyCode(event);
     if (!vbkey::isBoxKey(keyCode) && keyCode != vbkey::Enter)
-        return false; // Enter in a box accepts the selected row, as in the list
+        return false;   // Enter in a box accepts the selected row, as in the list
+    runPendingSearch(); // the command sees the search typed before it
     m_logic.CmbSearch_KeyDown(index, keyCode, vbShift(event));
     return true;
 }

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 #include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QFrame;
@@ -63,6 +67,8 @@ private:
     void keepOnScreen();
     void selectPosition(int position);
     void setBoxText(int index, const QString &text);
+    void searchTyped(int index, const QString &text);
+    void runPendingSearch();
     bool formKey(QKeyEvent *event);
     bool listKey(QKeyEvent *event);
     bool boxKey(int index, QKeyEvent *event);
@@ -73,6 +79,7 @@ private:
     QWidget *m_clip = nullptr; // the visible part of picFields
     double m_picWidth = 0;     // twips
     bool m_syncing = false;
+    std::optional<std::pair<int, QString>> m_pendingSearch; // typed while the rows load
 };
 
 } // namespace lookup::ui

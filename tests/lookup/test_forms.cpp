@@ -210,6 +210,73 @@ TEST_P(LookupWindows, RestOfTheRowsArrivesWhileTheWindowIsUp)
     EXPECT_EQ(logic.selectedRow(), 1);
 }
 
+// Keys typed while the rest of the rows loads show in the box at once; the search waits for
+// the rows and then selects the row it finds.
+TEST_P(LookupWindows, TypingWhileTheRowsLoadEchoesAtOnce)
+{
+    Lib_FrmCons3Logic logic;
+    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.firstScreenRows = 2;
+    ASSERT_TRUE(logic.Form_Load());
+    Lib_FrmCons3 window(logic);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(logic.loading());
+    window.CmbSearch[1]->setFocus();
+    QTest::keyClicks(window.CmbSearch[1]->lineEdit(), QStringLiteral("tor"));
+    EXPECT_EQ(window.CmbSearch[1]->currentText(), QStringLiteral("tor"));
+    EXPECT_TRUE(logic.loading()); // no key waited for the rows
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !logic.loading(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logic.boxText(1) == QStringLiteral("tor"); }, 1000));
+    EXPECT_EQ(window.ListView1->model()->rowCount(), 6);
+    EXPECT_EQ(window.ListView1->currentIndex().row(), 3);
+
+    // typed and accepted before the rows are in: the row accepted is the one searched for
+    Lib_FrmCons3Logic other;
+    other.SQL = logic.SQL;
+    other.firstScreenRows = 2;
+    other.CampoDevuelto = QStringLiteral("IdRubro");
+    ASSERT_TRUE(other.Form_Load());
+    Lib_FrmCons3 second(other);
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    second.CmbSearch[1]->setFocus();
+    QTest::keyClicks(second.CmbSearch[1]->lineEdit(), QStringLiteral("tor"));
+    QTest::keyClick(second.CmbSearch[1]->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(other.hidden());
+    EXPECT_EQ(other.ValorDevuelto, QStringLiteral("12"));
+}
+
+// The bar under the list scrolls as far as the last column and no further; a list that fits
+// has nothing to scroll.
+TEST_P(LookupWindows, TheColumnsScrollToTheirEndAndNoFurther)
+{
+    for (const char *sql : {"SELECT * FROM V_MA_ARTICULOS", "SELECT IdRubro FROM V_TA_RUBROS"}) {
+        SCOPED_TRACE(sql);
+        Lib_FrmCons3Logic logic;
+        logic.SQL = QString::fromLatin1(sql);
+        ASSERT_TRUE(logic.Form_Load());
+        Lib_FrmCons3 window(logic);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.HScroll1->setValue(window.HScroll1->maximum());
+        QHeaderView *header = window.ListView1->header();
+        const int last = header->count() - 1;
+        const int lastRight = header->sectionPosition(last) + header->sectionSize(last);
+        const QWidget *clip = window.picFields->parentWidget();
+        const int rightInClip = window.ListView1->mapTo(clip, QPoint(lastRight, 0)).x();
+        EXPECT_LE(rightInClip, clip->width()); // the last column is in sight
+        if (QString::fromLatin1(sql).contains(QLatin1String("IdRubro FROM"))) {
+            EXPECT_EQ(window.HScroll1->maximum(), 0);
+        } else {
+            EXPECT_GT(window.HScroll1->maximum(), 0);
+            EXPECT_GE(rightInClip, clip->width() - 60); // and no empty space after it but a margin
+        }
+    }
+}
+
 TEST_P(LookupWindows, FirstScreenFillsTheListJust)
 {
     for (int i = 100; i < 160; ++i)
