@@ -1,17 +1,26 @@
 // The desktop's message boxes on the offscreen screen (800x600): a text too long for a
 // message box keeps the window and its buttons on the screen and scrolls the text.
 
+#include "platform/ui/widgets/DialogoArchivo.h"
 #include "platform/ui/widgets/QtDialogOperator.h"
 
 #include "tests/support/RunWhen.h"
 #include "tests/support/WidgetTest.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -86,3 +95,47 @@ TEST(QtDialogOperator, AShortMessageIsAMessageBoxWithItsDefaultButton)
 }
 
 } // namespace
+
+// The file dialog tells types by name and dates as the program writes them, whatever the
+// machine's locale, and gives the file the operator picks.
+TEST(DialogoArchivo, TypesAndDatesInTheProgramsWordsAndThePickedFile)
+{
+    testsupport::widgetApp();
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    ASSERT_TRUE(QDir(carpeta.path()).mkdir(QStringLiteral("ENVIAR")));
+    QFile zip(QDir(carpeta.path()).filePath(QStringLiteral("Archivos.zip")));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write("PK");
+    zip.close();
+    const QDateTime cuando(QDate(2020, 12, 31), QTime(10, 5));
+    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(zip.setFileTime(cuando, QFileDevice::FileModificationTime));
+    zip.close();
+
+    QMap<QString, QStringList> filas;
+    const testsupport::WhenModal<QFileDialog> operador([&](QFileDialog &dialogo) {
+        auto *detalle = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(detalle, nullptr);
+        QAbstractItemModel *modelo = detalle->model();
+        const QModelIndex raiz = detalle->rootIndex();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(raiz) == 2; }, 5000));
+        for (int fila = 0; fila < 2; ++fila) {
+            QStringList columnas;
+            for (int c = 0; c < 4; ++c)
+                columnas << modelo->index(fila, c, raiz).data().toString();
+            filas.insert(columnas.takeFirst(), columnas);
+        }
+        auto *nombre = dialogo.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nombre, nullptr);
+        QTest::keyClicks(nombre, QStringLiteral("Archivos.zip"));
+        QTest::keyClick(nombre, Qt::Key_Return);
+    });
+    const QString elegido =
+        platform::elegirArchivo(nullptr, QStringLiteral("Paquete"), carpeta.path(), QStringLiteral("Paquetes (*.zip)"));
+    ASSERT_TRUE(operador.ran());
+    EXPECT_EQ(filas.value(QStringLiteral("ENVIAR")).value(1), QStringLiteral("Carpeta"));
+    EXPECT_EQ(filas.value(QStringLiteral("Archivos.zip")).value(1), QStringLiteral("Archivo ZIP"));
+    EXPECT_EQ(filas.value(QStringLiteral("Archivos.zip")).value(2), QStringLiteral("31/12/2020 10:05"));
+    EXPECT_EQ(elegido, QDir(carpeta.path()).filePath(QStringLiteral("Archivos.zip")));
+}

@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QStyle>
+#include <QTreeView>
 
 namespace platform {
 
@@ -102,6 +104,12 @@ QString elegirArchivo(QWidget *padre, const QString &titulo, const QString &carp
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     dialogo.setIconProvider(iconosSinLeer());
     dialogo.setProxyModel(new FechasDelPrograma(&dialogo));
+    // the date column as wide as a whole date and time
+    if (auto *detalle = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QString muestra = QDateTime(QDate(2000, 12, 31), QTime(23, 59))
+                                    .toString(regional().shortDateFormat + QStringLiteral(" HH:mm"));
+        detalle->header()->resizeSection(3, detalle->fontMetrics().horizontalAdvance(muestra) + 24);
+    }
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return QString();
     return dialogo.selectedFiles().constFirst();
