@@ -133,6 +133,16 @@ QString controlCharacterName(QChar c)
 
 QString nullText() { return QStringLiteral("NULL"); }
 
+QString trimBlanks(const QString &field)
+{
+    qsizetype begin = 0, end = field.size();
+    while (begin < end && field[begin] == u' ')
+        ++begin;
+    while (end > begin && field[end - 1] == u' ')
+        --end;
+    return begin == 0 && end == field.size() ? field : field.mid(begin, end - begin);
+}
+
 bool isNull(const QString &value)
 {
     const QStringView t = QStringView(value).trimmed();

@@ -54,6 +54,9 @@ QString controlCharacterName(QChar c);
 
 // ---- values ----
 QString nullText(); // "NULL"
+// A field without the blanks around it: the space character only. A no-break space, a tab
+// or any other white space is part of the value, as SQL Server's comparisons keep it.
+QString trimBlanks(const QString &field);
 // A field that stands for Null: "NULL" in any case (blanks around it do not count).
 bool isNull(const QString &value);
 // How the sending writes a field: Null as "NULL", a Boolean column as "0" or "1", a number

@@ -75,7 +75,8 @@ QString motivoCampos(const PlanTabla &p, const QStringList &campos)
     return QString();
 }
 
-// The key of a row: each key column's field, trimmed and right-aligned to its width. Returns
+// The key of a row: each key column's field without the blanks around it (a no-break space
+// stays, as in the column's value) and right-aligned to its width. Returns
 // why the row has no usable key ("" when it has one).
 QString armarClave(const PlanTabla &p, const QStringList &campos, Valores &clave, bool &vacia)
 {
@@ -85,7 +86,7 @@ QString armarClave(const PlanTabla &p, const QStringList &campos, Valores &clave
         const int pos = p.posClave[size_t(i)];
         if (pos < 0 || p.columnaClave[size_t(i)] < 0)
             return QStringLiteral("falta la columna clave %1").arg(t.columna);
-        QString valor = campos[pos].trimmed();
+        QString valor = package::trimBlanks(campos[pos]);
         if (package::isNull(valor) && !t.siNulo.isEmpty())
             valor = t.siNulo;
         if (package::isNull(valor))
@@ -425,7 +426,7 @@ std::optional<Operacion> PreparadorLineas::borradoAsiento(const PlanTabla &p, co
             motivo = QStringLiteral("falta la columna %1").arg(QString::fromLatin1(t.campo));
             return std::nullopt;
         }
-        const QString valor = campos[pos].trimmed();
+        const QString valor = package::trimBlanks(campos[pos]);
         std::optional<platform::Variant> v;
         if (package::isNull(valor)) {
             v = platform::Variant::null(); // matches no row

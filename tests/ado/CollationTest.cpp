@@ -1,0 +1,263 @@
+// Text compares as SQL Server's case-insensitive, accent-sensitive Spanish collation does, for
+// every letter Windows-1252 holds, and orders as Spanish does.
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/TextCollation.h"
+#include "platform/ado/sqlite/SqliteFunctions.h"
+#include "tests/support/TestDatabase.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace ado;
+
+namespace {
+
+int compare(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return TextCollation::compare(x.constData(), int(x.size()), y.constData(), int(y.size()));
+}
+
+std::vector<TextCollation::Element> elementsOf(const QString &text)
+{
+    std::vector<TextCollation::Element> out;
+    QString t = text;
+    while (t.endsWith(u' '))
+        t.chop(1);
+    for (const char32_t c : t.toUcs4()) {
+        TextCollation::Element e[TextCollation::kMaxElements];
+        const int n = TextCollation::elements(c, e);
+        out.insert(out.end(), e, e + n);
+    }
+    return out;
+}
+
+const QString kNbsp = QString(QChar(0xA0));
+
+// Two texts, and whether SQL Server's collation (so the embedded engine) takes them for one.
+struct Pair {
+    QString a, b;
+    bool same;
+};
+
+const Pair kPairs[] = {
+    {QStringLiteral("šarpa"), QStringLiteral("ŠARPA"), true},
+    {QStringLiteral("œuvre"), QStringLiteral("ŒUVRE"), true},
+    {QStringLiteral("žeta"), QStringLiteral("ŽETA"), true},
+    {QStringLiteral("ÿ"), QStringLiteral("Ÿ"), true},
+    {QStringLiteral("ñandú"), QStringLiteral("ÑANDÚ"), true},
+    {QStringLiteral("àéîõüç"), QStringLiteral("ÀÉÎÕÜÇ"), true},
+    {QStringLiteral("ðþæø"), QStringLiteral("ÐÞÆØ"), true},
+    {QStringLiteral("abc  "), QStringLiteral("ABC"), true},
+    {QStringLiteral("straße"), QStringLiteral("STRASSE"), true},
+    {QStringLiteral("æon"), QStringLiteral("AEON"), true},
+    {QStringLiteral("œuf"), QStringLiteral("oeuf"), true},
+    {QStringLiteral("a"), QStringLiteral("á"), false},
+    {QStringLiteral("s"), QStringLiteral("š"), false},
+    {QStringLiteral("y"), QStringLiteral("ÿ"), false},
+    {QStringLiteral("n"), QStringLiteral("ñ"), false},
+    {QStringLiteral("ª"), QStringLiteral("a"), false},
+    {QStringLiteral("º"), QStringLiteral("o"), false},
+    {QStringLiteral("²"), QStringLiteral("2"), false},
+    {QStringLiteral("µ"), QStringLiteral("u"), false},
+    {QStringLiteral("ä"), QStringLiteral("ae"), false},
+    {QStringLiteral("nb") + kNbsp, QStringLiteral("nb"), false},
+    {QStringLiteral("a") + kNbsp + QStringLiteral("b"), QStringLiteral("a b"), false},
+    {QStringLiteral(" abc"), QStringLiteral("abc"), false},
+    {QStringLiteral("ƒ"), QStringLiteral("f"), false},
+    {QStringLiteral("×"), QStringLiteral("x"), false},
+};
+
+TEST(TextCollation, KeysAreOneExactlyWhenSqlServersCollationSaysSo)
+{
+    for (const Pair &p : kPairs) {
+        const std::string what = (p.a + QStringLiteral(" / ") + p.b).toStdString();
+        EXPECT_EQ(compare(p.a, p.b) == 0, p.same) << what;
+        EXPECT_EQ(compare(p.b, p.a) == 0, p.same) << what;
+        EXPECT_EQ(elementsOf(p.a) == elementsOf(p.b), p.same) << what << ": the elements tell keys as compare does";
+    }
+}
+
+// Spanish: ñ after n and before o, accented letters among their own, case aside.
+TEST(TextCollation, OrdersAsSpanishDoes)
+{
+    const QStringList names = {
+        QStringLiteral("Abeja"), QStringLiteral("ábside"), QStringLiteral("Azul"), QStringLiteral("Cañón"),
+        QStringLiteral("Caño"),  QStringLiteral("Canto"),  QStringLiteral("Nube"), QStringLiteral("nz"),
+        QStringLiteral("Ñandú"), QStringLiteral("ñu"),     QStringLiteral("Oso"),  QStringLiteral("Ósmosis"),
+        QStringLiteral("Sapo"),  QStringLiteral("šarpa"),  QStringLiteral("Sb"),   QStringLiteral("Tornillo"),
+        QStringLiteral("Zeta"),  QStringLiteral("Žeta"),   QStringLiteral("zz")};
+    QStringList expected = {
+        QStringLiteral("Abeja"), QStringLiteral("ábside"), QStringLiteral("Azul"),    QStringLiteral("Canto"),
+        QStringLiteral("Caño"),  QStringLiteral("Cañón"),  QStringLiteral("Nube"),    QStringLiteral("nz"),
+        QStringLiteral("Ñandú"), QStringLiteral("ñu"),     QStringLiteral("Ósmosis"), QStringLiteral("Oso"),
+        QStringLiteral("Sapo"),  QStringLiteral("šarpa"),  QStringLiteral("Sb"),      QStringLiteral("Tornillo"),
+        QStringLiteral("Zeta"),  QStringLiteral("Žeta"),   QStringLiteral("zz")};
+    QStringList list = names;
+    std::mt19937 random(5);
+    std::shuffle(list.begin(), list.end(), random);
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return compare(a, b) < 0; });
+    EXPECT_EQ(list, expected);
+    EXPECT_LT(compare(QStringLiteral("a"), QStringLiteral("á")), 0) << "the plain letter first";
+    EXPECT_LT(compare(QStringLiteral("áa"), QStringLiteral("ab")), 0) << "letters first, accents after";
+    EXPECT_LT(compare(QStringLiteral("Z"), QStringLiteral("{")), 0) << "ASCII keeps its order";
+    EXPECT_LT(compare(QStringLiteral("9"), QStringLiteral("a")), 0);
+    EXPECT_GT(compare(QStringLiteral("é"), QStringLiteral("e")), 0);
+    EXPECT_LT(compare(QStringLiteral("é"), QStringLiteral("ea")), 0) << "an accented letter stands among its own";
+    EXPECT_LT(compare(QStringLiteral("é"), QStringLiteral("f")), 0);
+}
+
+// Random texts over the letters that fold, expand or carry accents: compare is a total order
+// that agrees with the elements, and with itself both ways.
+TEST(TextCollation, CompareAndElementsAgreeOnRandomTexts)
+{
+    const QString alphabet = QStringLiteral("aAáÁsSšŠßzZžŽyYÿŸýoOœŒeEæÆnNñÑ ²2ª") + kNbsp;
+    std::mt19937 random(11);
+    std::vector<QString> texts;
+    for (int i = 0; i < 3000; ++i) {
+        QString t;
+        for (int n = int(random() % 5); n > 0; --n)
+            t += alphabet[qsizetype(random() % alphabet.size())];
+        texts.push_back(t);
+    }
+    int equal = 0;
+    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+        const QString &a = texts[i], &b = texts[i + 1];
+        const int ab = compare(a, b);
+        EXPECT_EQ(ab, -compare(b, a)) << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(ab == 0, elementsOf(a) == elementsOf(b)) << a.toStdString() << " / " << b.toStdString();
+        equal += ab == 0 ? 1 : 0;
+    }
+    EXPECT_GT(equal, 10) << "the texts should meet equal ones";
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return compare(a, b) < 0; });
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        EXPECT_LE(compare(texts[i], texts[i + 1]), 0);
+}
+
+// An embedded database indexed by an earlier order of VKTEXT (here: by codes, case apart) is
+// indexed again when the program first opens it, so that its keys are found where the order
+// now puts them; a unique index the order would make hold one key twice refuses the opening.
+TEST(TextCollation, AnOldEmbeddedDatabaseIsIndexedAgainOnOpening)
+{
+    const auto older = [](const QString &path, const char *rows) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_create_collation(db, "VKTEXT", SQLITE_UTF8, nullptr,
+                                 [](void *, int na, const void *a, int nb, const void *b) {
+                                     const int r = std::memcmp(a, b, size_t(std::min(na, nb)));
+                                     return r != 0 ? r : na - nb;
+                                 });
+        const std::string sql = std::string("CREATE TABLE T (K VARCHAR(20) COLLATE VKTEXT PRIMARY KEY, V INT);"
+                                            "INSERT INTO T VALUES ")
+            + rows + ";";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const QString path = testsupport::freshSqliteFile();
+    older(path, "('Tornillo', 1), ('Ñandú', 2), ('Nube', 3), ('Oso', 4), ('Ábaco', 5), ('šarpa', 6), ('zeta', 7)");
+    Connection cnn;
+    cnn.Open(testsupport::sqliteConnectionString(path, false));
+    const auto value = [&](const char *key) {
+        auto rs = cnn.Execute(QStringLiteral("SELECT V FROM T WHERE K = '%1'").arg(QString::fromUtf8(key)));
+        return rs->EOF() ? QStringLiteral("none") : rs->field(0).Value().toString();
+    };
+    EXPECT_EQ(value("ÑANDÚ"), QStringLiteral("2"));
+    EXPECT_EQ(value("ŠARPA"), QStringLiteral("6"));
+    EXPECT_EQ(value("ábaco"), QStringLiteral("5"));
+    EXPECT_EQ(cnn.Execute(QStringLiteral("PRAGMA integrity_check"))->field(0).Value().toString(), QStringLiteral("ok"));
+    EXPECT_EQ(cnn.Execute(QStringLiteral("PRAGMA user_version"))->field(0).Value().toInt64(),
+              SqliteFunctions::kCollationVersion);
+    cnn.Close();
+
+    const QString twice = testsupport::freshSqliteFile();
+    older(twice, "('šarpa', 1), ('ŠARPA', 2)");
+    Connection refused;
+    try {
+        refused.Open(testsupport::sqliteConnectionString(twice, false));
+        ADD_FAILURE() << "opened a database whose unique index now holds one key twice";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Description().contains(QStringLiteral("UNIQUE"))) << e.Description().toStdString();
+    }
+}
+
+// On each engine, as a condition and as an order. PostgreSQL's collation (ICU, at the strength
+// that ignores case) joins more than SQL Server's (ª and a, ² and 2, a no-break space and a
+// blank) and keeps the expansions apart (ß and ss, æ and ae, œ and oe): the README says so.
+class CollationTest : public testsupport::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        recreateTable(QStringLiteral("T_COL"), QStringLiteral("ID INT PRIMARY KEY, A VARCHAR(20), B VARCHAR(20)"));
+    }
+};
+
+TEST_P(CollationTest, ConditionsJoinTheKeysTheCollationJoins)
+{
+    const QStringList joinedOnlyByPostgreSql = {QStringLiteral("ª"), QStringLiteral("º"), QStringLiteral("²"),
+                                                QStringLiteral("a") + kNbsp + QStringLiteral("b")};
+    const QStringList partedByPostgreSql = {QStringLiteral("straße"), QStringLiteral("æon"), QStringLiteral("œuf")};
+    int id = 0;
+    for (const Pair &p : kPairs)
+        cnn().Execute(QStringLiteral("INSERT INTO T_COL VALUES (%1, N'%2', N'%3')").arg(++id).arg(p.a, p.b));
+    auto rs = cnn().Execute(QStringLiteral("SELECT ID, CASE WHEN A = B THEN 1 ELSE 0 END FROM T_COL ORDER BY ID"));
+    for (const Pair &p : kPairs) {
+        ASSERT_FALSE(rs->EOF());
+        bool same = p.same;
+        if (!isSqlite() && joinedOnlyByPostgreSql.contains(p.a))
+            same = true;
+        if (!isSqlite() && partedByPostgreSql.contains(p.a))
+            same = false;
+        EXPECT_EQ(rs->field(1).Value().toInt64() == 1, same) << (p.a + QStringLiteral(" / ") + p.b).toStdString();
+        rs->MoveNext();
+    }
+    // LIKE folds the same capitals
+    const auto count = [&](const QString &condition) {
+        return cnn()
+            .Execute(QStringLiteral("SELECT COUNT(*) FROM T_COL WHERE ") + condition)
+            ->field(0)
+            .Value()
+            .toInt64();
+    };
+    EXPECT_EQ(count(QStringLiteral("A LIKE N'ŠAR%'")), 1);
+    EXPECT_EQ(count(QStringLiteral("B LIKE N'%uvre'")), 1);
+    EXPECT_EQ(count(QStringLiteral("A LIKE N'Ÿ'")), 1);
+}
+
+// The order the lookup asks the engine for: "Ñandú" after the n's (the embedded engine, as
+// SQL Server's Spanish collation) or among them (PostgreSQL's), never after "Tornillo".
+TEST_P(CollationTest, TheEnginesOrderPutsEnyeBetweenNAndO)
+{
+    const char *names[] = {"Tornillo", "Ñandú", "Oso", "Nube", "ábaco", "Azul", "nz"};
+    int id = 0;
+    for (const char *name : names)
+        cnn().Execute(
+            QStringLiteral("INSERT INTO T_COL (ID, A) VALUES (%1, N'%2')").arg(++id).arg(QString::fromUtf8(name)));
+    QStringList order;
+    for (auto rs = cnn().Execute(QStringLiteral("SELECT A FROM T_COL ORDER BY A")); !rs->EOF(); rs->MoveNext())
+        order << rs->field(0).Value().toString();
+    const QStringList spanish = {QStringLiteral("ábaco"),   QStringLiteral("Azul"),  QStringLiteral("Nube"),
+                                 QStringLiteral("nz"),      QStringLiteral("Ñandú"), QStringLiteral("Oso"),
+                                 QStringLiteral("Tornillo")};
+    if (isSqlite()) {
+        EXPECT_EQ(order, spanish);
+    } else {
+        EXPECT_GT(order.indexOf(QStringLiteral("Ñandú")), order.indexOf(QStringLiteral("Azul")));
+        EXPECT_LT(order.indexOf(QStringLiteral("Ñandú")), order.indexOf(QStringLiteral("Oso")));
+    }
+}
+
+IMAESTROS_DATABASE_TESTS(CollationTest);
+
+} // namespace
