@@ -1,5 +1,7 @@
 #include "lookup/LookupRows.h"
 
+#include "platform/ado/TextCollation.h"
+
 #include <cstring>
 
 #ifdef __SSE2__
@@ -175,20 +177,11 @@ bool startsWith(std::string_view cell, std::string_view prefix)
     return decode(cell.substr(i)).toCaseFolded().startsWith(decode(prefix.substr(i)));
 }
 
+// In the order the engine's collation gives the list (TextCollation): Spanish, "Ñandú" after
+// the n's.
 int compare(std::string_view a, std::string_view b)
 {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char x = a[i];
-        const char y = b[i];
-        if ((x & 0x80) || (y & 0x80))
-            return decode(a.substr(i)).compare(decode(b.substr(i)), Qt::CaseInsensitive);
-        const char fx = foldAscii(x);
-        const char fy = foldAscii(y);
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return ado::TextCollation::compare(a.data(), int(a.size()), b.data(), int(b.size()));
 }
 
 } // namespace folded

@@ -52,8 +52,9 @@ private:
     std::vector<Column> m_columns;
 };
 
-// Case-insensitive comparisons on UTF-8 texts (ASCII at full speed, the rest through
-// Unicode case folding). Blanks around `cell` are ignored by startsWithFolded.
+// Case-insensitive comparisons on UTF-8 texts. startsWith: ASCII at full speed, the rest
+// through Unicode case folding; blanks around `cell` are ignored. compare: the order of the
+// engine's text collation (ado::TextCollation), trailing blanks aside.
 namespace folded {
 // `prefix` must be case-folded already (QString::toCaseFolded) and UTF-8 encoded.
 bool startsWith(std::string_view cell, std::string_view prefix);

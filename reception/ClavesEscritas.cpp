@@ -1,6 +1,6 @@
 #include "ClavesEscritas.h"
 
-#include "platform/ado/sqlite/SqliteFunctions.h"
+#include "platform/ado/TextCollation.h"
 
 #include <algorithm>
 
@@ -50,9 +50,9 @@ void ClavesEscritas::encontrada(bool si)
     m_tendencia = std::clamp(m_tendencia + (si ? 1 : -1), -kTendencia, kTendencia);
 }
 
-// Each term's characters, folded, trailing blanks aside, four to a word, each word mixed in.
-// False for a key that is not all text (a Null term included: it matches no row, and its row
-// is looked up).
+// Each term's collation elements (TextCollation: the keys VKTEXT joins give the same ones),
+// trailing blanks aside, mixed in two at a time. False for a key that is not all text (a Null
+// term included: it matches no row, and its row is looked up).
 bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
 {
     const auto mezclar = [](quint64 h) {
@@ -69,15 +69,20 @@ bool ClavesEscritas::huella(const Valores &clave, quint64 &out)
         while (n > 0 && t->at(n - 1) == u' ')
             --n;
         const char16_t *c = reinterpret_cast<const char16_t *>(t->constData());
-        quint64 palabra = 0;
+        // A UTF-16 unit's elements take 32 bits: two to a word.
+        ado::TextCollation::Element elementos[ado::TextCollation::kMaxElements];
+        quint64 palabra = 0, cuantos = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            palabra = (palabra << 16) | ado::SqliteFunctions::foldCase(c[i]);
-            if ((i & 3) == 3) {
-                h = mezclar(h ^ palabra);
-                palabra = 0;
+            const int k = ado::TextCollation::elements(c[i], elementos);
+            for (int e = 0; e < k; ++e) {
+                palabra = (palabra << 32) | elementos[e];
+                if ((++cuantos & 1) == 0) {
+                    h = mezclar(h ^ palabra);
+                    palabra = 0;
+                }
             }
         }
-        h = mezclar(h ^ palabra ^ (quint64(n) << 48)); // the rest, and the term's length
+        h = mezclar(h ^ palabra ^ (cuantos << 48)); // the rest, and the term's length
     }
     out = h;
     return true;

@@ -91,6 +91,12 @@ TEST(LookupRows, FoldedPrefixAndOrder)
     EXPECT_EQ(folded::compare("ÑANDÚ", "ñandú"), 0);
     EXPECT_GT(folded::compare("b", "A"), 0);
     EXPECT_LT(folded::compare("ab", "abc"), 0);
+    // a column sorted here goes in the engine's Spanish order
+    EXPECT_EQ(folded::compare("ŠARPA", "šarpa"), 0);
+    EXPECT_GT(folded::compare("Ñandú", "Nube"), 0);
+    EXPECT_LT(folded::compare("Ñandú", "Oso"), 0);
+    EXPECT_LT(folded::compare("Ñandú", "Tornillo"), 0);
+    EXPECT_LT(folded::compare("ábaco", "Azul"), 0);
 }
 
 TEST(LookupListModel, SearchSortChecksAndEdits)

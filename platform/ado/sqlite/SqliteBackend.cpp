@@ -324,10 +324,14 @@ void SqliteBackend::open(const ConnectionString &cs, const QString &, const QStr
     // foreign_keys also proves the file is a database ("file is not a database" otherwise).
     // Reading the schema waits for a file another process keeps locked, up to the time-out.
     char *err = nullptr;
+    std::string reindexed;
     if (sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err)
             != SQLITE_OK
-        || SqliteFunctions::registerAll(m_db) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+        || SqliteFunctions::registerAll(m_db) != SQLITE_OK
+        || SqliteFunctions::reindexForCollation(m_db, reindexed) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err                      ? err
+                                                  : !reindexed.empty() ? reindexed.c_str()
+                                                                       : sqlite3_errmsg(m_db));
         const int code = sqlite3_extended_errcode(m_db);
         sqlite3_free(err);
         sqlite3_close_v2(m_db);

@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "SqliteConversions.h"
+#include "platform/ado/TextCollation.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace ado {
 
@@ -27,7 +29,7 @@ unsigned decode(const unsigned char *&p, const unsigned char *end)
     return cp;
 }
 
-unsigned fold(unsigned cp) { return SqliteFunctions::foldCase(cp); }
+unsigned fold(unsigned cp) { return TextCollation::foldCase(cp); }
 
 int trimmedLength(const char *s, int n)
 {
@@ -249,30 +251,36 @@ void like(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 int SqliteFunctions::compareText(const char *a, int na, const char *b, int nb)
 {
-    const auto *pa = reinterpret_cast<const unsigned char *>(a);
-    const auto *pb = reinterpret_cast<const unsigned char *>(b);
-    const unsigned char *ea = pa + trimmedLength(a, na);
-    const unsigned char *eb = pb + trimmedLength(b, nb);
-    // Keys share long equal beginnings ("   1001", "   1002"): those bytes need no folding.
-    // A difference inside a character is compared from that character's first byte.
-    const unsigned char *start = pa;
-    while (pa < ea && pb < eb && *pa == *pb)
-        ++pa, ++pb;
-    while (pa < ea && pb < eb && pa > start && (*pa & 0xC0) == 0x80)
-        --pa, --pb;
-    while (pa < ea && pb < eb) {
-        unsigned ca, cb;
-        if (*pa < 0x80 && *pb < 0x80) {
-            ca = fold(*pa++);
-            cb = fold(*pb++);
-        } else {
-            ca = fold(decode(pa, ea));
-            cb = fold(decode(pb, eb));
-        }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+    return TextCollation::compare(a, na, b, nb);
+}
+
+int SqliteFunctions::reindexForCollation(sqlite3 *db, std::string &message)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+        message = sqlite3_errmsg(db);
+        return rc;
     }
-    return (pa < ea) - (pb < eb);
+    if (version >= kCollationVersion || sqlite3_db_readonly(db, "main") == 1)
+        return SQLITE_OK;
+    // One transaction: a database that cannot be indexed so keeps its indexes and its version.
+    const std::string sql =
+        "BEGIN IMMEDIATE; REINDEX VKTEXT; PRAGMA user_version = " + std::to_string(kCollationVersion) + "; COMMIT;";
+    char *error = nullptr;
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        message = std::string("los índices de texto no se pueden rehacer con el orden de VKTEXT (")
+            + (error ? error : sqlite3_errstr(rc)) + ")";
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_free(error);
+    return rc;
 }
 
 int SqliteFunctions::registerAll(sqlite3 *db)

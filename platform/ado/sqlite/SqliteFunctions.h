@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,8 +9,8 @@ struct sqlite3;
 namespace ado {
 
 // What this system's SQL needs of an SQLite connection beyond the engine itself:
-// - collation VKTEXT: text compares as SQL Server's default does, ignoring case (ASCII
-//   and Latin-1 letters, so "Ñ" = "ñ" and "Á" = "á") and trailing blanks;
+// - collation VKTEXT: text compares and orders as TextCollation says: as SQL Server's
+//   case-insensitive, accent-sensitive Spanish collation, trailing blanks aside;
 // - collation VKDATE: compares dates written in any form DateText reads, by their value;
 // - vkdate(value [, table, column]): the stored form of a date, "yyyy-mm-dd hh:mm:ss";
 //   other values pass unchanged; text that is no date fails naming table and column;
@@ -23,22 +24,21 @@ public:
     static constexpr unsigned kBloomFilter = 0x00080000;
     static constexpr unsigned kBloomPulldown = 0x00100000;
     static constexpr unsigned kDisabledOptimizations = kBloomFilter | kBloomPulldown;
-    // Exposed for tests and for ordering text in memory: <0, 0, >0.
+    // VKTEXT's comparison (TextCollation::compare): <0, 0, >0. Whatever tells keys apart
+    // outside the engine goes by TextCollation's elements, or it would part keys VKTEXT joins.
     static int compareText(const char *a, int lengthA, const char *b, int lengthB);
-    // A character as VKTEXT compares it: ASCII and Latin-1 capitals as small letters. Whatever
-    // tells keys apart outside the engine folds with this, or it would part keys VKTEXT joins.
-    static constexpr unsigned foldCase(unsigned codePoint)
-    {
-        if ((codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 0xC0 && codePoint <= 0xDE && codePoint != 0xD7))
-            return codePoint + 32;
-        return codePoint;
-    }
+    // An embedded database whose indexes were built by an earlier VKTEXT order is indexed again
+    // (once: PRAGMA user_version tells). SQLITE_OK, or the failing code with the engine's
+    // message in `message` (say, a unique index holding two keys the order now joins).
+    static int reindexForCollation(sqlite3 *db, std::string &message);
+    static constexpr int kCollationVersion = 1;
 };
 
 // A LIKE pattern as SQL Server reads it: % any text, _ one character, [abc] [a-f] [^a] one
 // character of (or not of) a set ([%] is a percent sign; a '[' without its ']' matches
 // nothing), no backslash escape, the ESCAPE character when one is given. Letters compare
-// as VKTEXT compares them (case folded for ASCII and Latin-1), and blanks at the end of the
+// with their case folded (TextCollation::foldCase; accents count, and ß is one character, not
+// "ss" as in comparisons), and blanks at the end of the
 // text need no match in the pattern ('abc  ' is LIKE 'abc'); the pattern's own blanks count.
 class LikePattern {
 public:
