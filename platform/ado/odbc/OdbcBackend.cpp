@@ -2,6 +2,7 @@
 
 #include "OdbcCommand.h"
 #include "OdbcConnector.h"
+#include "OdbcDriverLog.h"
 #include "OdbcErrorMap.h"
 #include "OdbcHandle.h"
 #include "OdbcResultReader.h"
@@ -201,8 +202,11 @@ void OdbcBackend::close()
             SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
         SQLDisconnect(m_dbc->get());
     }
+    const bool wasOpen = m_dbc != nullptr;
     m_dbc.reset();
     m_env.reset();
+    if (wasOpen && m_platform == Engine::PostgreSQL)
+        OdbcDriverLog::discardFilesOfThisProcess();
     m_transactionDepth = 0;
     m_transactionFailed = false;
 }

@@ -126,8 +126,9 @@ OdbcTarget postgreSql(const ConnectionString &cs, const Credentials &cred, int t
     // Booleans as SQL_BIT, no cursor emulation (every result is fetched whole), a failed
     // statement inside a transaction rolls back alone (as on SQL Server; the driver wraps
     // each statement in a savepoint), and the connect time-out handed to libpq, which the
-    // driver's login time-out does not reach. No communication log files (Debian registers
-    // the driver with CommLog=1). Without statement rollback: statements prepared on the
+    // driver's login time-out does not reach. No log files while connected (Debian registers
+    // the driver with CommLog=1; what it still writes at the last close goes, see
+    // OdbcDriverLog). Without statement rollback: statements prepared on the
     // server, and a failed statement fails the whole transaction.
     t.connectionString += QStringLiteral("BoolsAsChar=0;UseDeclareFetch=0;UseServerSidePrepare=%1;"
                                          "TextAsLongVarchar=1;UnknownsAsLongVarchar=1;Protocol=7.4-%2;"
