@@ -4,6 +4,7 @@
 #include "Envio.h"
 
 #include "core/Acceso.h"
+#include "core/Globals.h"
 #include "core/Inicio.h"
 #include "core/LineaComandos.h"
 #include "platform/Logger.h"
@@ -108,6 +109,9 @@ std::optional<int> arrancar(const QString &commandText, bool unattended)
             (void)ModGlobal::Finalizar();
         return exitStatusFor(started);
     }
+    // From here on each line names the run's access row as well as the process.
+    if (ModGlobal::gIdAcceso != 0)
+        platform::logger().setRunLabel(QStringLiteral("acceso %1").arg(ModGlobal::gIdAcceso));
     return std::nullopt;
 }
 

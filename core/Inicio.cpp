@@ -314,7 +314,8 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
             // why it failed (a busy database, a refused login) reaches the log and the exit message
             const QString reason =
                 db.gCnn.errors().isEmpty() ? QString() : QStringLiteral(": ") + db.gCnn.errors()[0].Description;
-            logger().error(QStringLiteral("No se pudo abrir la conexión principal; el programa termina") + reason);
+            logger().logQuietly(platform::Logger::Level::Error,
+                                QStringLiteral("No se pudo abrir la conexión principal; el programa termina") + reason);
             return platform::Status::failure(QStringLiteral("Sin conexión con la base de datos") + reason,
                                              kSinConexion);
         }

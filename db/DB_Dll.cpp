@@ -331,7 +331,9 @@ bool DB_Dll::abreConexion(bool MuestraError)
             gCnn.Open(gConnString, QString(), QString(), -1);
             return true;
         } catch (const RuntimeError &e) {
-            platform::logger().warning(QStringLiteral("No se pudo abrir la conexion: ") + e.Description());
+            // the caller reports a connection it cannot open (or does without it)
+            platform::logger().logQuietly(platform::Logger::Level::Warning,
+                                          QStringLiteral("No se pudo abrir la conexion: ") + e.Description());
             if (e.Number() == ado::errnum::ObjectOpen && !closedOnce) {
                 closedOnce = true;
                 try {

@@ -2,6 +2,7 @@
 
 #include "TextFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 
@@ -28,11 +29,23 @@ static const char *levelName(Logger::Level level)
     return "";
 }
 
-void Logger::log(Level level, const QString &message)
+QString Logger::format(Level level, const QString &message) const
 {
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char(' ')
-        + QLatin1String(levelName(level)) + QLatin1Char(' ') + message;
-    if (level != Level::Info)
+    // Two runs may write one log at once: the process id tells their lines apart.
+    static const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString run = m_runLabel.isEmpty() ? pid : pid + QLatin1Char(' ') + m_runLabel;
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" [") + run
+        + QStringLiteral("] ") + QLatin1String(levelName(level)) + QLatin1Char(' ') + message;
+}
+
+void Logger::log(Level level, const QString &message) { write(level, message, level != Level::Info); }
+
+void Logger::logQuietly(Level level, const QString &message) { write(level, message, false); }
+
+void Logger::write(Level level, const QString &message, bool toStderr)
+{
+    const QString line = format(level, message);
+    if (toStderr)
         std::fprintf(stderr, "%s\n", qPrintable(line));
     appendToFile(line);
     for (const auto &sink : m_sinks)

@@ -11,7 +11,8 @@ namespace platform {
 // The one logger: every diagnostic below the forms goes here. Warnings and errors are
 // written once to standard error; every line also goes to the log file when one is set.
 // A log file that cannot be written is said on standard error (once until it works
-// again), never dropped in silence.
+// again), never dropped in silence. Each line names its run: "dd/MM/yyyy HH:mm:ss [pid]
+// LEVEL message", or "[pid label]" once the run's label is set.
 class Logger {
 public:
     enum class Level { Info, Warning, Error };
@@ -22,6 +23,11 @@ public:
     void info(const QString &message) { log(Level::Info, message); }
     void warning(const QString &message) { log(Level::Warning, message); }
     void error(const QString &message) { log(Level::Error, message); }
+    // A line kept off standard error: a step of a failure that its caller reports on its
+    // own (so that the cause is said there once), or a question answered unattended.
+    void logQuietly(Level level, const QString &message);
+    // Names the run after the process id on every later line ("acceso 35"); empty: none.
+    void setRunLabel(const QString &label) { m_runLabel = label; }
     // Also appends every line to this file (empty: none). Fails, naming the file and the
     // reason, when it cannot be opened for appending; the file is kept set either way.
     Status setFile(const QString &path);
@@ -32,9 +38,12 @@ public:
 
 private:
     Logger() = default;
+    QString format(Level level, const QString &message) const; // the line as written
+    void write(Level level, const QString &message, bool toStderr);
     void appendToFile(const QString &line);
 
     QString m_file;
+    QString m_runLabel;
     bool m_fileFailing = false;
     std::vector<std::pair<int, Sink>> m_sinks;
     int m_nextToken = 1;

@@ -128,7 +128,9 @@ bool EnvioMaestros::paso(Corrida &corrida, const std::function<void()> &accion)
         } catch (const RuntimeError &error) {
             platform::suite::gFunciones().Restablecer(0);
             HuboError = true;
-            platform::logger().error(
+            // a failed run says its cause when it ends (terminar)
+            platform::logger().logQuietly(
+                platform::Logger::Level::Error,
                 QStringLiteral("Envío de maestros: (%1) %2").arg(error.Number()).arg(error.Description()));
             if (corrida.automatica)
                 platform::suite::gEstado().Cerrar();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -53,8 +54,12 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
     : m_folder(std::make_unique<QTemporaryDir>(platform::joinPath(parent, prefix + QStringLiteral("XXXXXX"))))
 {
     if (!m_folder->isValid()) {
+        // A missing folder is said as such: its permissions are not what to look at.
+        const QString folder = QDir::cleanPath(parent);
         m_status = platform::Status::failure(
-            QStringLiteral("no se puede escribir en la carpeta \"%1\": %2").arg(parent, m_folder->errorString()));
+            QFileInfo(parent).isDir()
+                ? QStringLiteral("no se puede escribir en la carpeta \"%1\": %2").arg(folder, m_folder->errorString())
+                : QStringLiteral("no existe la carpeta \"%1\"").arg(folder));
         return;
     }
     m_lockFd =

@@ -92,9 +92,12 @@ Reply UnattendedOperator::ask(const Question &question)
     text.replace(QLatin1String("\r\n"), QLatin1String(" | "))
         .replace(QLatin1Char('\r'), QLatin1String(" | "))
         .replace(QLatin1Char('\n'), QLatin1String(" | "));
-    logger().warning(QStringLiteral("%1: %2 -> %3 (desatendido)")
-                         .arg(question.title.trimmed().isEmpty() ? QStringLiteral("Aviso") : question.title.trimmed(),
-                              text, answerName(reply.answer)));
+    // In the log only: the run's own summary and errors say how it ended.
+    logger().logQuietly(
+        Logger::Level::Warning,
+        QStringLiteral("%1: %2 -> %3 (desatendido)")
+            .arg(question.title.trimmed().isEmpty() ? QStringLiteral("Aviso") : question.title.trimmed(), text,
+                 answerName(reply.answer)));
     return reply;
 }
 

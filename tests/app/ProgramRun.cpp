@@ -28,6 +28,7 @@ Outcome run(const QString &program, const QStringList &arguments, const QMap<QSt
         process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
     Outcome outcome;
+    outcome.pid = process.processId();
     if (!process.waitForFinished(kTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -45,7 +46,7 @@ int occurrences(const QString &text, const QString &needle) { return int(text.co
 QStringList repeatedLines(const QString &text)
 {
     static const QRegularExpression stamp(
-        QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d (INFO|AVISO|ERROR) "));
+        QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\[[^]]*\\] (INFO|AVISO|ERROR) "));
     QStringList seen;
     QStringList repeated;
     for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

@@ -9,6 +9,7 @@ namespace apptest {
 
 struct Outcome {
     int status = -1; // exit status; -1 when the process crashed or did not end
+    qint64 pid = 0;
     QString out;
     QString err;
 };

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -125,6 +128,75 @@ TEST_F(UnattendedRun, MissingDatabaseEndsWithFailure)
     EXPECT_EQ(run(QStringLiteral("@Server=!;@DbName=%1;@Usuario=operador;@ParametroAdicional=AUTO").arg(none)), 1)
         << diagnostics();
     EXPECT_FALSE(QFile::exists(none));
+}
+
+// Whatever stops a run, standard error names its cause once (the log keeps every step).
+TEST_F(UnattendedRun, EachCauseIsSaidOnceOnStandardError)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QStringList arguments;
+        int status;
+        QString cause; // said once on standard error
+    } cases[] = {
+        {"no package",
+         [&] { QFile::remove(m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip"))); },
+         {auto_()},
+         9,
+         m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip"))},
+        {"no reception folder",
+         [&] { QDir(m_dir.filePath(QStringLiteral("RECIBIR"))).removeRecursively(); },
+         {auto_()},
+         9,
+         QStringLiteral("no existe la carpeta \"%1\"").arg(m_dir.filePath(QStringLiteral("RECIBIR")))},
+        {"no database",
+         [] {},
+         {QStringLiteral("@Server=!;@DbName=%1;@Usuario=operador;@ParametroAdicional=AUTO")
+              .arg(m_dir.filePath(QStringLiteral("none.db")))},
+         1,
+         m_dir.filePath(QStringLiteral("none.db"))},
+        {"no sending folder",
+         [] {},
+         {QStringLiteral("--envio"), auto_()},
+         13,
+         m_dir.filePath(QStringLiteral("ENVIAR"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        EXPECT_EQ(run(c.arguments), c.status) << diagnostics();
+        EXPECT_EQ(apptest::occurrences(m_last.err, c.cause), 1) << diagnostics();
+        EXPECT_TRUE(log().contains(c.cause)) << diagnostics();
+    }
+}
+
+// Two runs in one log: each line names its process, and from the access row on its Id.
+TEST_F(UnattendedRun, EachLogLineNamesItsRun)
+{
+    ASSERT_EQ(run(auto_()), 0) << diagnostics();
+    ASSERT_EQ(run(auto_()), 0) << diagnostics();
+    QFile file(m_dir.filePath(QStringLiteral("imaestros.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n')) << "CR LF line ends";
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\[(\\d+)( acceso (\\d+))?\\] (INFO|AVISO|ERROR) "));
+    QMap<QString, QSet<QString>> accessOfProcess; // pid -> access Ids its lines name
+    for (const QString &line : QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = stamp.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        accessOfProcess[m.captured(1)];
+        if (m.hasCaptured(3))
+            accessOfProcess[m.captured(1)].insert(m.captured(3));
+    }
+    ASSERT_EQ(accessOfProcess.size(), 2) << bytes.toStdString();
+    QSet<QString> ids;
+    for (const QSet<QString> &named : std::as_const(accessOfProcess)) {
+        EXPECT_EQ(named.size(), 1) << bytes.toStdString();
+        ids += named;
+    }
+    EXPECT_EQ(ids, (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")})) << "the Control_Acceso rows' Ids";
 }
 
 TEST_F(UnattendedRun, MissingUserEndsWithFailureWithoutWaiting)

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+using platform::Logger;
 using platform::logger;
 
 namespace {
@@ -83,4 +84,33 @@ TEST(Logger, ALogThatCannotBeWrittenIsSaidOnceOnStandardError)
     QFile log(good);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("tercera l"));
+}
+
+// A quiet line (a step whose caller reports the failure) reaches the log, not standard error;
+// every line names the process, and the run's label once it is set.
+TEST(Logger, QuietLinesStayInTheLogAndEveryLineNamesItsRun)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("imaestros.log"));
+    ASSERT_TRUE(logger().setFile(path).ok());
+    QString said;
+    {
+        CapturedStderr captured;
+        logger().logQuietly(Logger::Level::Error, QStringLiteral("paso de la falla"));
+        logger().setRunLabel(QStringLiteral("acceso 35"));
+        logger().error(QStringLiteral("la falla"));
+        said = captured.text();
+    }
+    logger().setRunLabel(QString());
+    logger().setFile(QString()).ok();
+
+    EXPECT_FALSE(said.contains(QStringLiteral("paso de la falla"))) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("la falla")), 1) << said.toStdString();
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString pid = QString::number(getpid());
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" [%1] ERROR paso de la falla").arg(pid))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" [%1 acceso 35] ERROR la falla").arg(pid))) << lines[1].toStdString();
 }
