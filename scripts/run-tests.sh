@@ -23,6 +23,27 @@ jobs="${JOBS:-$(nproc)}"
 logs="$(mktemp -d "${TMPDIR:-/tmp}/imaestros-logs.XXXXXX")"
 trap 'rm -rf "$logs"' EXIT
 
+# The run leaves nothing outside its own folders: no file appears or changes in /tmp or in the
+# home folder (IMAESTROS_CHECK_FOLDERS names others, say a private folder to try the check on a
+# machine where other work writes there too). Its own folders are left out: the repository,
+# the build, the logs, TMPDIR when it is none of those folders, the PostgreSQL cluster's.
+read -r -a check_folders <<<"${IMAESTROS_CHECK_FOLDERS:-/tmp $HOME}"
+own_folders=("$PWD" "$(cd "$build_dir" && pwd)" "$logs")
+if [ -n "${TMPDIR:-}" ]; then own_folders+=("$(cd "$TMPDIR" && pwd)"); fi
+cluster_data="$(sed -nE 's/.* -D ([^ ]+) .*/\1/p' <<<"${IMAESTROS_PG_CTL:-}")"
+if [ -n "$cluster_data" ]; then own_folders+=("$(dirname "$cluster_data")"); fi
+listing() { # folder, then find's tests: what it holds outside the run's own folders
+  local folder="$1" prune=() own
+  shift
+  for own in "${own_folders[@]}"; do
+    [ "$own" != "$folder" ] && prune+=(-path "$own" -o)
+  done
+  find "$folder" -xdev -mindepth 1 \( "${prune[@]}" -false \) -prune -o "$@" -print 2>/dev/null
+}
+marker="$logs/started"
+touch "$marker"
+for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/before.txt"
+
 timeout=600
 [ "$sanitize" = yes ] && timeout=900
 run_ctest() { # log, ctest arguments...
@@ -71,6 +92,23 @@ if [ "$sanitize" = no ]; then
     status=1
     summary+="; benchmark checks: FAILED"
   fi
+fi
+
+echo
+echo "== Files left outside the run's own folders (${check_folders[*]})"
+for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/after.txt"
+for folder in "${check_folders[@]}"; do listing "$folder" ! -type d -cnewer "$marker"; done >"$logs/written.txt"
+left="$(
+  LC_ALL=C comm -13 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/after.txt") | sed 's/$/ (new)/'
+  LC_ALL=C comm -12 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/written.txt") | sed 's/$/ (written)/'
+)"
+if [ -z "$left" ]; then
+  echo "none"
+  summary+="; files left outside the run's folders: none"
+else
+  echo "$left"
+  status=1
+  summary+="; files left outside the run's folders: $(wc -l <<<"$left")"
 fi
 
 echo

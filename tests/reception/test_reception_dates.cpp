@@ -35,10 +35,10 @@ const Caso kCasos[] = {
     {"15/03/2008 23:30:15", QDate(2008, 3, 15), QTime(23, 30, 15)}, // Buenos Aires: twice
 };
 
-// Runs in a process of its own, since the zone is read once: receives every case's text as
-// a date column's value, writes it into an embedded database, reads it back and exits 0
-// when every date and time is the one sent; else names what differs on stderr.
-[[noreturn]] void guardarEnZona(const char *zona)
+// Receives every case's text as a date column's value, writes it into the embedded database
+// `archivo`, reads it back and returns 0 when every date and time is the one sent; else
+// names what differs on stderr.
+int guardarEn(const char *zona, const QString &archivo)
 {
     if (zona)
         qputenv("TZ", zona);
@@ -47,12 +47,10 @@ const Caso kCasos[] = {
     tzset();
     if (zona && QTimeZone::systemTimeZoneId() != QByteArray(zona)) {
         std::fprintf(stderr, "la zona del sistema es %s\n", QTimeZone::systemTimeZoneId().constData());
-        std::_Exit(2);
+        return 2;
     }
-    QTemporaryDir carpeta;
     ado::Connection cnn;
-    cnn.Open(
-        QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create").arg(carpeta.filePath(QStringLiteral("f.db"))));
+    cnn.Open(QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create").arg(archivo));
     cnn.Execute(QStringLiteral("CREATE TABLE T_FECHAS (N INT, F DATETIME)"));
     const recepcion::ColumnaLocal columna{QStringLiteral("F"), ado::adDBTimeStamp, 0, recepcion::ClaseColumna::Fecha};
     ado::Command insertar;
@@ -67,7 +65,7 @@ const Caso kCasos[] = {
         const platform::Result<platform::Variant> valor = recepcion::valorPara(columna, QString::fromUtf8(c.texto));
         if (!valor.ok()) {
             std::fprintf(stderr, "%s: %s\n", c.texto, qPrintable(valor.message()));
-            std::_Exit(1);
+            return 1;
         }
         insertar.Parameters().Item(0).setValue(n++);
         insertar.Parameters().Item(1).setValue(valor.value());
@@ -85,8 +83,19 @@ const Caso kCasos[] = {
         if (!rs->EOF())
             rs->MoveNext();
     }
+    return bien ? 0 : 1;
+}
+
+// Runs in a process of its own, since the zone is read once; exits with guardarEn's status.
+[[noreturn]] void guardarEnZona(const char *zona)
+{
+    int estado = 2;
+    {
+        QTemporaryDir carpeta; // removed here: _Exit runs no destructor
+        estado = guardarEn(zona, carpeta.filePath(QStringLiteral("f.db")));
+    }
     std::fflush(stderr);
-    std::_Exit(bien ? 0 : 1);
+    std::_Exit(estado);
 }
 
 TEST(ReceptionDatesDeathTest, AreStoredAsSentInEveryTimeZone)

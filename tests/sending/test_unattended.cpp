@@ -34,6 +34,9 @@ protected:
         for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             entorno.remove(QString::fromLatin1(v));
         entorno.insert(QStringLiteral("IMAESTROS_HOME"), m_home.path());
+        // The central error routine's VKERR.LOG goes to the temporary folder: this test's.
+        entorno.insert(QStringLiteral("TEMP"), m_home.path());
+        entorno.insert(QStringLiteral("TMP"), m_home.path());
         p.setProcessEnvironment(entorno);
         p.start(
             QStringLiteral(IMAESTROS_BIN),

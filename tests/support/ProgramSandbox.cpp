@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,30 @@ void failOnUnexpectedQuestion(const QString &question)
     ADD_FAILURE() << "unexpected question: " << question.toStdString();
 }
 
+namespace {
+std::optional<QByteArray> saved(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+}
+
+void restore(const char *name, const std::optional<QByteArray> &value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+} // namespace
+
 void ProgramSandbox::begin()
 {
     ASSERT_TRUE(m_home.isValid());
     platform::setProgramFolder(m_home.path());
+    m_savedTemp = saved("TEMP");
+    m_savedTmp = saved("TMP");
+    qputenv("TEMP", QFile::encodeName(m_home.path()));
+    qputenv("TMP", QFile::encodeName(m_home.path()));
+    m_begun = true;
     m_operator = std::make_shared<platform::ScriptedOperator>(failOnUnexpectedQuestion);
     m_scope = std::make_unique<platform::ScopedOperator>(m_operator);
     ModGlobal::resetGlobals();
@@ -33,6 +54,11 @@ void ProgramSandbox::end()
     }
     m_operator.reset();
     platform::setProgramFolder(QString());
+    if (m_begun) {
+        restore("TEMP", m_savedTemp);
+        restore("TMP", m_savedTmp);
+        m_begun = false;
+    }
 }
 
 QString ProgramSandbox::folder(const QString &name) const

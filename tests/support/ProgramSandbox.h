@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -13,8 +14,9 @@ namespace testsupport {
 void failOnUnexpectedQuestion(const QString &question);
 
 // What a test of the program's code runs in: a program folder of its own (removed
-// afterwards), an operator that fails the test on any question it was not told to expect,
-// and the program's globals as at start. end() releases the shared connections and checks
+// afterwards), which is also the temporary folder that TEMP and TMP name (the central error
+// routine's VKERR.LOG goes there), an operator that fails the test on any question it was
+// not told to expect, and the program's globals as at start. end() releases the shared connections and checks
 // that every expected question was asked.
 //
 // Use from a fixture: ASSERT_NO_FATAL_FAILURE(m_sandbox.begin()) in SetUp, m_sandbox.end()
@@ -32,6 +34,8 @@ public:
 
 private:
     QTemporaryDir m_home;
+    std::optional<QByteArray> m_savedTemp, m_savedTmp; // none: unset
+    bool m_begun = false;
     std::shared_ptr<platform::ScriptedOperator> m_operator;
     std::unique_ptr<platform::ScopedOperator> m_scope;
 };

@@ -16,6 +16,12 @@ QApplication &widgetApp()
 {
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return *existing;
+    // Qt's own settings (the file dialog keeps its state there) and its runtime folder (made
+    // in /tmp when none is set) go to folders of the test program's, not to the home folder
+    // or /tmp of whoever runs the tests.
+    static QTemporaryDir settings, runtime;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     static int argc = 1;
     static char *argv[] = {program_invocation_name, nullptr};
     return *new QApplication(argc, argv);
