@@ -41,7 +41,7 @@ case "$status" in
   6) meaning="the desktop mode needs a display" ;;
   7) meaning="cannot write its folder $home or its log" ;;
   8) meaning="received the package; some rows were rejected (see $inbox/Errores.TXT)" ;;
-  9) meaning="the package $inbox/Archivos.zip is missing or cannot be read" ;;
+  9) meaning="the folder $inbox or its package Archivos.zip is missing, or the package cannot be read" ;;
   10) meaning="the package comes from another origin database than the last reception: nothing imported" ;;
   11) meaning="the package has no control file" ;;
   12) meaning="the database failed during the reception" ;;
