@@ -154,4 +154,24 @@ TEST(Crontab, EveryLineShownNamesTheProgramByItsPath)
     }
 }
 
+// Every local user reads a running program's arguments (ps): no command the pages show for
+// a PostgreSQL server gives its password there.
+TEST(CommandLines, NoneShownForPostgreSqlGivesThePassword)
+{
+    static const QRegularExpression postgres(QStringLiteral("^.*@Server=\\\\?%.*$"),
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression password(QStringLiteral("@Password=[^;'\"\\s]"));
+    const std::pair<const char *, QString> texts[] = {{"--help", help()},
+                                                      {"README.md", readSource(QStringLiteral("README.md"))}};
+    for (const auto &[where, text] : texts) {
+        SCOPED_TRACE(where);
+        int found = 0;
+        for (auto it = postgres.globalMatch(text); it.hasNext(); ++found) {
+            const QString line = it.next().captured(0);
+            EXPECT_FALSE(password.match(line).hasMatch()) << line.toStdString();
+        }
+        EXPECT_GE(found, 1);
+    }
+}
+
 } // namespace
