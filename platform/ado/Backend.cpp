@@ -52,7 +52,20 @@ long runCount(Backend &backend, const QString &sql)
 
 } // namespace
 
-std::unique_ptr<HeldLock> Backend::tryLock(const LockName &, int) { return std::make_unique<HeldLock>(); }
+std::unique_ptr<HeldLock> tryLockDatabase(const LockTarget &target, const LockName &lock, int timeoutSeconds,
+                                          std::unique_ptr<Backend> &session)
+{
+    switch (engineOfProvider(target.cs.provider())) {
+    case Engine::SQLite:
+        return SqliteBackend::tryFileLock(target.cs, lock);
+    case Engine::PostgreSQL:
+    case Engine::SqlServer:
+        return OdbcBackend::tryLockOnOwnSession(target, lock, timeoutSeconds, session);
+    case Engine::Oracle:
+        break;
+    }
+    return std::make_unique<HeldLock>();
+}
 
 std::unique_ptr<PreparedCommand> Backend::prepareNative(const QString &)
 {

@@ -142,12 +142,29 @@ public:
     virtual QStringList primaryKey(const QString &table);
     // A value as an SQL literal of this engine (text escaped, Null as NULL).
     virtual QString literal(const platform::Variant &value) const;
-    // Takes `lock` without waiting: null while another holds it. Engines without such locks
-    // give one that holds nothing.
-    virtual std::unique_ptr<HeldLock> tryLock(const LockName &lock, int timeoutSeconds);
 };
 
 // Chooses the backend from the connection string's provider.
 std::unique_ptr<Backend> createBackend(const ConnectionString &cs);
+
+// Where a named lock is taken: the database `cs` names (with `user` and `password` where the
+// text lacks them), in catalog `database` ("" for the text's own).
+struct LockTarget {
+    ConnectionString cs;
+    QString user;
+    QString password;
+    QString database;
+    int loginTimeout = 15; // seconds, for a session of the lock's own
+};
+
+// Takes `lock` of the target's database without waiting: null while another holds it. The
+// lock depends on no connection of the caller's, which may close and open again under it: the
+// embedded database's is its file (no connection to the database is needed, so a database
+// another process keeps locked can still be waited for); a server's is held by a session of
+// the lock's own, opened in `session` and kept there between tries that find it taken (the
+// lock takes it along when it is taken). Engines without such locks give one that holds
+// nothing. Fails like Backend::open.
+std::unique_ptr<HeldLock> tryLockDatabase(const LockTarget &target, const LockName &lock, int timeoutSeconds,
+                                          std::unique_ptr<Backend> &session);
 
 } // namespace ado

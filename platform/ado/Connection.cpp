@@ -13,6 +13,18 @@ namespace {
     throw Exception(number, description, QStringLiteral("ADODB.Connection"));
 }
 
+// One holder's share of a lock the connection took: the lock goes with the last share.
+class SharedLock : public HeldLock {
+public:
+    explicit SharedLock(std::shared_ptr<HeldLock> lock) : m_lock(std::move(lock)) {}
+    bool held() override { return m_lock->held(); }
+
+private:
+    std::shared_ptr<HeldLock> m_lock;
+};
+
+QString lockText(const LockName &lock) { return lock.resource.isEmpty() ? lock.fileSuffix : lock.resource; }
+
 } // namespace
 
 Connection::Connection() = default;
@@ -38,6 +50,8 @@ void Connection::Open(const QString &connectionString, const QString &user, cons
         if (m_isolationLevel != adXactReadCommitted)
             backend->setIsolationLevel(m_isolationLevel);
         m_backend = std::move(backend);
+        m_user = user;
+        m_password = password;
     });
 }
 
@@ -133,10 +147,61 @@ std::shared_ptr<Recordset> Connection::run(const QString &sql, long *recordsAffe
 
 std::unique_ptr<HeldLock> Connection::tryLock(const LockName &lock)
 {
-    return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {
-        requireOpen("Execute");
-        return m_backend->tryLock(lock, m_commandTimeout);
+    return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&]() -> std::unique_ptr<HeldLock> {
+        if (std::unique_ptr<HeldLock> shared = shareHeldLock(lock))
+            return shared;
+        if (m_connectionString.trimmed().isEmpty())
+            raise(errnum::ConnectionClosed,
+                  QStringLiteral("No se puede usar la conexión para tomar un bloqueo: está cerrada y no nombra una "
+                                 "base de datos."));
+        const LockTarget target{ConnectionString::parse(m_connectionString), m_user, m_password,
+                                State() == adStateOpen ? m_backend->defaultDatabase() : QString(), m_connectionTimeout};
+        if (m_lockSessionFor != m_connectionString) {
+            m_lockSession.reset();
+            m_lockSessionFor = m_connectionString;
+        }
+        std::unique_ptr<HeldLock> taken = tryLockDatabase(target, lock, m_commandTimeout, m_lockSession);
+        if (!taken)
+            return nullptr;
+        std::shared_ptr<HeldLock> shared(std::move(taken));
+        m_locks.push_back({lock, m_connectionString, shared});
+        return std::make_unique<SharedLock>(std::move(shared));
     });
+}
+
+std::unique_ptr<HeldLock> Connection::shareHeldLock(const LockName &lock)
+{
+    std::erase_if(m_locks, [](const LockHold &h) { return h.lock.expired(); });
+    for (const LockHold &h : m_locks) {
+        if (!(h.name == lock) || h.connectionString != m_connectionString)
+            continue;
+        if (std::shared_ptr<HeldLock> held = h.lock.lock())
+            return std::make_unique<SharedLock>(std::move(held));
+    }
+    return nullptr;
+}
+
+// A commit made without the lock could mix with the work of whoever holds it now.
+void Connection::requireLocksHeld()
+{
+    for (const LockHold &h : m_locks) {
+        const std::shared_ptr<HeldLock> lock = h.lock.lock();
+        if (!lock || h.connectionString != m_connectionString || lock->held())
+            continue;
+        try {
+            m_backend->rollback();
+        } catch (const std::exception &) {
+            // the transaction ended with its session
+        }
+        BackendError e;
+        e.number = errnum::CommandFailed;
+        e.nativeError = native::LockLost;
+        e.sqlState = QStringLiteral("25000");
+        e.description = QStringLiteral("Se perdió el bloqueo \"%1\" de la base de datos (otro programa pudo "
+                                       "tomarlo): la transacción se deshizo.")
+                            .arg(lockText(h.name));
+        throw BackendFailure(e);
+    }
 }
 
 long Connection::BeginTrans()
@@ -152,6 +217,7 @@ void Connection::CommitTrans()
 {
     guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {
         requireOpen("CommitTrans");
+        requireLocksHeld();
         m_backend->commit();
     });
 }

@@ -63,10 +63,18 @@ public:
     // Runs a statement or batch. Returns the last row set (closed recordset when none).
     std::shared_ptr<Recordset> Execute(const QString &commandText, long *recordsAffected = nullptr, long options = -1);
     // Takes the named lock of the database without waiting, each engine its own way (see
-    // LockName): null while another session or process holds it; released when the result
-    // goes. Raises like Execute.
+    // LockName, tryLockDatabase): null while another session or process holds it. The lock is
+    // held as long as the result lives, whatever the connection does meanwhile (Close, Open, a
+    // setting that opens it again): a server's lock is held by a session of the lock's own.
+    // A closed connection takes it for the database its connection string names, before it
+    // opens. A lock the connection holds on its database already is taken again at once (held
+    // until the last result goes). Raises like Open (errnum::ConnectionClosed without a
+    // connection string).
     std::unique_ptr<HeldLock> tryLock(const LockName &lock);
     long BeginTrans();
+    // While the connection holds locks on its database, it commits only when it still holds
+    // them (HeldLock::held): otherwise the transaction is rolled back and CommitTrans raises
+    // errnum::CommandFailed with native::LockLost, naming the lock.
     void CommitTrans();
     void RollbackTrans();
 
@@ -85,7 +93,14 @@ public:
     std::shared_ptr<Recordset> run(const QString &sql, long *recordsAffected);
 
 private:
+    struct LockHold {
+        LockName name;
+        QString connectionString; // the database it was taken on
+        std::weak_ptr<HeldLock> lock;
+    };
     void requireOpen(const char *what) const;
+    std::unique_ptr<HeldLock> shareHeldLock(const LockName &lock);
+    void requireLocksHeld();
     [[noreturn]] void raiseFromBackend(const std::exception_ptr &failure, const QString &source);
 
     std::unique_ptr<Backend> m_backend;
@@ -97,6 +112,11 @@ private:
     int m_isolationLevel = adXactReadCommitted;
     bool m_statementRollback = true;
     Errors m_errors;
+    QString m_user; // as Open was given them, for a session of a lock's own
+    QString m_password;
+    std::vector<LockHold> m_locks;
+    std::unique_ptr<Backend> m_lockSession; // a lock's own session, kept between tries
+    QString m_lockSessionFor;               // the connection string it was opened with
 };
 
 } // namespace ado

@@ -4,17 +4,21 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -87,38 +91,126 @@ TEST_P(NamedLockTest, OneHolderAtATime)
     EXPECT_FALSE(cnn().tryLock(m_name));
 }
 
-// A server's lock belongs to the session, which takes it along when it closes; the embedded
-// database's belongs to the process, held until the lock goes, whatever the connection does.
-TEST_P(NamedLockTest, ClosingTheConnectionReleasesOnlyASessionsLock)
+// Whether another program, locking the database its own way, finds the lock taken (PostgreSQL's
+// advisory lock, the file beside the embedded database).
+bool takenForOthers(const QString &connectionString, const LockName &name)
 {
     Connection other;
-    other.Open(connectionString());
-    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
-    ASSERT_TRUE(held);
-    cnn().Close();
-    if (isSqlite()) {
-        EXPECT_FALSE(other.tryLock(m_name));
-    } else {
-        // The server ends the session a moment after the client hangs up.
-        QElapsedTimer clock;
-        clock.start();
-        std::unique_ptr<HeldLock> taken;
-        while (!(taken = other.tryLock(m_name)) && clock.elapsed() < 10000)
-            QThread::msleep(20);
-        EXPECT_TRUE(taken) << "still held 10 s after its session closed";
-    }
-    held.reset(); // quiet: the session is gone
-    EXPECT_TRUE(other.tryLock(m_name));
-    cnn().Open(connectionString());
+    other.Open(connectionString);
+    return !other.tryLock(name);
 }
 
-TEST_P(NamedLockTest, AClosedConnectionTakesNoLock)
+// The lock lives as long as its holder, whatever the connection does meanwhile: closed and
+// opened again (the operator's Retry), opened again by a setting (statement rollback on
+// PostgreSQL), or closed for good. Released, it is free at once.
+TEST_P(NamedLockTest, TheLockOutlivesWhateverTheConnectionDoes)
+{
+    const QString cs = connectionString();
+    struct Caso {
+        const char *nombre;
+        std::function<void(Connection &)> hacer;
+    };
+    const std::vector<Caso> casos = {
+        {"closed and opened again", [&](Connection &c) { c.Close(), c.Open(cs); }},
+        {"given statement rollback off", [](Connection &c) { c.setStatementRollback(false); }},
+        {"given statement rollback back", [](Connection &c) { c.setStatementRollback(true); }},
+        {"closed", [](Connection &c) { c.Close(); }},
+    };
+    Connection holder;
+    holder.Open(cs);
+    std::unique_ptr<HeldLock> held = holder.tryLock(m_name);
+    ASSERT_TRUE(held);
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        caso.hacer(holder);
+        EXPECT_TRUE(takenForOthers(cs, m_name)) << "lost when the connection was " << caso.nombre;
+        EXPECT_TRUE(held->held());
+    }
+    held.reset();
+    EXPECT_FALSE(takenForOthers(cs, m_name)) << "not released";
+}
+
+// A run holding the lock finds it again on its connection (the start-up's and the run's own
+// take are one lock), released only with its last holder.
+TEST_P(NamedLockTest, TheConnectionTakesItsOwnLockAgain)
+{
+    std::unique_ptr<HeldLock> first = cnn().tryLock(m_name);
+    ASSERT_TRUE(first);
+    std::unique_ptr<HeldLock> second = cnn().tryLock(m_name);
+    ASSERT_TRUE(second) << "a connection waited for itself";
+    first.reset();
+    EXPECT_TRUE(takenForOthers(connectionString(), m_name)) << "released with a holder left";
+    second.reset();
+    EXPECT_FALSE(takenForOthers(connectionString(), m_name));
+}
+
+// A closed connection takes the lock of the database its text names, before it opens (on the
+// embedded database without reading it); without a text it raises.
+TEST_P(NamedLockTest, AClosedConnectionTakesTheLockOfItsDatabase)
 {
     Connection closed;
     closed.setConnectionString(connectionString());
-    EXPECT_THROW(closed.tryLock(m_name), Exception);
-    ASSERT_EQ(closed.errors().Count(), 1);
-    EXPECT_EQ(closed.errors()[0].Number, errnum::ConnectionClosed);
+    std::unique_ptr<HeldLock> held = closed.tryLock(m_name);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(takenForOthers(connectionString(), m_name));
+    closed.Open();
+    EXPECT_TRUE(closed.tryLock(m_name)) << "the connection opened on it waits for its own lock";
+    held.reset();
+
+    Connection nameless;
+    EXPECT_THROW(nameless.tryLock(m_name), Exception);
+    ASSERT_EQ(nameless.errors().Count(), 1);
+    EXPECT_EQ(nameless.errors()[0].Number, errnum::ConnectionClosed);
+}
+
+// A lock lost under its holder (its server session ended, the embedded database's file was
+// removed) is taken again when nobody else has it, and commits go on; while another has it,
+// the holder's commit is refused and its transaction rolled back.
+TEST_P(NamedLockTest, ACommitUnderALostLockIsRefused)
+{
+    recreateTable(QStringLiteral("T_LOST"), QStringLiteral("ID INT PRIMARY KEY"));
+    const QString cs = connectionString();
+    const auto lose = [&] {
+        if (isSqlite()) {
+            ASSERT_TRUE(
+                QFile::remove(ConnectionString::parse(cs).value(QStringLiteral("Data Source")) + m_name.fileSuffix));
+            return;
+        }
+        Connection admin;
+        admin.Open(cs);
+        admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' "
+                                     "AND objid = %1 AND granted")
+                          .arg(m_name.key));
+    };
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+
+    lose();
+    QThread::msleep(200); // the server ends the session
+    cnn().BeginTrans();
+    cnn().Execute(QStringLiteral("INSERT INTO T_LOST VALUES (1)"));
+    EXPECT_NO_THROW(cnn().CommitTrans()) << "nobody else had it: taken again";
+    EXPECT_TRUE(takenForOthers(cs, m_name));
+
+    lose();
+    Connection other;
+    other.Open(cs);
+    std::unique_ptr<HeldLock> taken;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(taken = other.tryLock(m_name)) && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(taken);
+    cnn().BeginTrans();
+    cnn().Execute(QStringLiteral("INSERT INTO T_LOST VALUES (2)"));
+    EXPECT_THROW(cnn().CommitTrans(), Exception);
+    ASSERT_FALSE(cnn().errors().isEmpty());
+    EXPECT_EQ(cnn().errors()[0].NativeError, native::LockLost);
+    EXPECT_TRUE(cnn().errors()[0].Description.contains(QStringLiteral("Se perdió el bloqueo")))
+        << cnn().errors()[0].Description.toStdString();
+    EXPECT_EQ(cnn().Execute(QStringLiteral("SELECT COUNT(*) FROM T_LOST"))->field(0).Value().toInt64(), 1)
+        << "committed without the lock";
+    EXPECT_FALSE(held->held());
 }
 
 // Other programs lock the embedded database through the file "<database><suffix>" beside it.
@@ -154,7 +246,83 @@ TEST_P(NamedLockTest, ALockFileThatCannotBeMadeIsAnErrorNamingIt)
     }
 }
 
+// Every name of the embedded database leads to its one lock: a link to the file, or to its folder.
+TEST_P(NamedLockTest, ALinkToTheEmbeddedDatabaseLeadsToTheSameLock)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "a file only beside the embedded database";
+    const QFileInfo file(ConnectionString::parse(connectionString()).value(QStringLiteral("Data Source")));
+    QTemporaryDir links;
+    const QString toFile = links.filePath(QStringLiteral("suite.db"));
+    const QString toFolder = links.filePath(QStringLiteral("carpeta"));
+    ASSERT_TRUE(QFile::link(file.absoluteFilePath(), toFile));
+    ASSERT_TRUE(QFile::link(file.absolutePath(), toFolder));
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    for (const QString &path : {toFile, QDir(toFolder).filePath(file.fileName())}) {
+        Connection other;
+        other.Open(testsupport::sqliteConnectionString(path, false));
+        EXPECT_FALSE(other.tryLock(m_name)) << "a second lock through " << path.toStdString();
+    }
+}
+
 IMAESTROS_DATABASE_TESTS(NamedLockTest);
+
+// Runs `take` in a child process of another user (as root, the user nobody): files made here
+// with no write permission cannot be written there. Its exit status, -1 when it did not end.
+int asAnotherUser(const std::function<int()> &take)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        ::_exit(take());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A lock file another user left beside the database serves as it is (it is only read); one
+// that cannot be read is an error naming it, never a lock someone holds.
+TEST(EmbeddedLockFile, AnotherUsersFileServesAndAnUnreadableOneIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString database = dir.filePath(QStringLiteral("suite.db"));
+    const LockName name{QStringLiteral("x"), 1, QStringLiteral(".imaestros-prueba")};
+    const QString lock = database + name.fileSuffix;
+    enum Fin { Tomado, Ocupado, ErrorQueLoNombra, OtroError };
+    struct Caso {
+        const char *nombre;
+        QFile::Permissions permisos;
+        Fin fin;
+    };
+    const std::vector<Caso> casos = {
+        {"readable, not writable", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, Tomado},
+        {"unreadable", {}, ErrorQueLoNombra},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        QFile::remove(lock);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(file.setPermissions(caso.permisos));
+        const int fin = asAnotherUser([&] {
+            Connection cnn;
+            cnn.setConnectionString(testsupport::sqliteConnectionString(database, false));
+            try {
+                return cnn.tryLock(name) ? int(Tomado) : int(Ocupado);
+            } catch (const Exception &e) {
+                return e.Description().contains(lock) ? int(ErrorQueLoNombra) : int(OtroError);
+            }
+        });
+        EXPECT_EQ(fin, caso.fin);
+    }
+}
 
 // ---- two processes on one embedded database ----
 

@@ -1,17 +1,21 @@
 // The run lock of a database: one reception or sending at a time.
 #include "db/BloqueoCorrida.h"
+#include "db/DB_Dll.h"
 #include "platform/ado/Backend.h"
 #include "platform/ado/Recordset.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -74,15 +78,70 @@ TEST_P(RunLockTest, ASecondRunWaitsForTheFirst)
     EXPECT_FALSE(primera.tomar(other, 0ms).ok());
 }
 
-TEST_P(RunLockTest, AClosedConnectionFailsSayingWhy)
+// How a take ends, told apart by its code: the database another run keeps (kOcupada), a run
+// that stopped waiting (kDetenida, at once), a lock that cannot be taken at all (kSinBloqueo,
+// not a busy database). A connection not yet open takes the lock of the database it names.
+TEST_P(RunLockTest, EachEndOfATakeHasItsCode)
 {
+    ado::Connection other;
+    other.Open(connectionString());
+    db::BloqueoCorrida primera;
+    ASSERT_TRUE(primera.tomar(other, 0ms).ok());
+
+    db::BloqueoCorrida segunda;
+    EXPECT_EQ(segunda.tomar(cnn(), 0ms).code(), db::BloqueoCorrida::kOcupada);
+
+    QElapsedTimer reloj;
+    reloj.start();
+    int preguntas = 0;
+    const platform::Status detenida = segunda.tomar(cnn(), 60s, {}, [&] { return ++preguntas < 3; });
+    EXPECT_EQ(detenida.code(), db::BloqueoCorrida::kDetenida) << detenida.message().toStdString();
+    EXPECT_LT(reloj.elapsed(), 1000) << "the stop request was not heard at once";
+    EXPECT_FALSE(segunda.tomado());
+
+    ado::Connection nameless;
+    const platform::Status sinBloqueo = segunda.tomar(nameless, 10s);
+    EXPECT_EQ(sinBloqueo.code(), db::BloqueoCorrida::kSinBloqueo);
+    EXPECT_TRUE(sinBloqueo.message().startsWith(QStringLiteral("No se pudo tomar el bloqueo de la base de datos: ")))
+        << sinBloqueo.message().toStdString();
+
+    primera.soltar();
     ado::Connection closed;
     closed.setConnectionString(connectionString());
+    EXPECT_TRUE(segunda.tomar(closed, 0ms).ok());
+    EXPECT_TRUE(takenForOthers());
+}
+
+// The road of a run on the program's connection: statement rollback off and back (PostgreSQL
+// opens the connection again for it), the operator's Retry after a lost connection, the
+// connection opened again with its settings. The run's lock holds through all of it, and the
+// run's commits go on.
+TEST_P(RunLockTest, HoldsThroughTheRunsRoadAndTheOperatorsRetry)
+{
+    DB_Dll &db = gDB();
+    db.gServidor = isSqlite() ? QStringLiteral("!") : QStringLiteral("%pg");
+    db.OpenServerADODB(false, ado::adUseClient, connectionString(), false, false);
+    ASSERT_TRUE(db.gOpenFlag);
     db::BloqueoCorrida bloqueo;
-    const platform::Status tomada = bloqueo.tomar(closed, 10s);
-    EXPECT_FALSE(tomada.ok());
-    EXPECT_TRUE(tomada.message().startsWith(QStringLiteral("No se pudo tomar el bloqueo de la base de datos: ")))
-        << tomada.message().toStdString();
+    ASSERT_TRUE(bloqueo.tomar(db.gCnn, 0ms).ok());
+    const std::pair<const char *, std::function<void()>> pasos[] = {
+        {"statement rollback off", [&] { ASSERT_TRUE(db.setStatementRollback(false)); }},
+        {"the operator's Retry", [&] { db.ReintentaConectar(); }},
+        {"opened again with its settings", [&] { db.reabrirCon(db.ajustesDeConexion()); }},
+        {"statement rollback back on", [&] { ASSERT_TRUE(db.setStatementRollback(true)); }},
+    };
+    for (const auto &[paso, hacer] : pasos) {
+        SCOPED_TRACE(paso);
+        hacer();
+        ASSERT_TRUE(db.gOpenFlag);
+        EXPECT_TRUE(takenForOthers()) << "lost after " << paso;
+        db.gCnn.BeginTrans();
+        EXPECT_NO_THROW(db.gCnn.CommitTrans());
+    }
+    releaseSharedDatabases();
+    EXPECT_TRUE(takenForOthers()) << "a run's lock goes with the run, not with its connection";
+    bloqueo.soltar();
+    EXPECT_FALSE(takenForOthers());
 }
 
 IMAESTROS_DATABASE_TESTS(RunLockTest);

@@ -802,45 +802,114 @@ QString OdbcBackend::quoteIdentifier(const QString &name) const
 
 namespace {
 
-// A lock of the session: released by a statement on the session that took it, unless the
-// session ended (taking its lock along).
+// Whether the answer of the engine's take statement says the lock was taken.
+bool takeOn(OdbcBackend &session, const QString &take, int timeoutSeconds)
+{
+    std::vector<BackendError> warnings;
+    const ResultSet taken = session.execute(take, timeoutSeconds, warnings);
+    return traitsOf(session.platform())
+        .lockTaken(taken.rows.empty() || taken.rows[0].empty() ? -1 : taken.rows[0][0].toInt64());
+}
+
+// A lock held by a session that is the lock's alone: nothing else runs on it, so nothing
+// opens it again under the lock (a setting that reconnects, the operator's Retry). Released by
+// a statement on that session, which then closes with the lock.
 class SessionLock : public HeldLock {
 public:
-    SessionLock(Backend &backend, std::weak_ptr<int> session, QString release, int timeoutSeconds)
-        : m_backend(backend), m_session(std::move(session)), m_release(std::move(release)), m_timeout(timeoutSeconds)
+    SessionLock(std::unique_ptr<OdbcBackend> session, QString take, QString release, int timeoutSeconds)
+        : m_session(std::move(session)), m_take(std::move(take)), m_release(std::move(release)),
+          m_timeout(timeoutSeconds)
     {}
     ~SessionLock() override
     {
-        if (m_session.expired())
+        if (!m_held)
             return;
         try {
             std::vector<BackendError> warnings;
-            m_backend.execute(m_release, m_timeout, warnings);
+            m_session->execute(m_release, m_timeout, warnings);
         } catch (const std::exception &) {
             // a session that is gone took its lock with it
         }
     }
+    bool held() override
+    {
+        if (m_held && answers())
+            return true;
+        // The session ended and its lock with it: another run may have it by now.
+        try {
+            if (!answers())
+                m_session->reopen();
+            m_held = takeOn(*m_session, m_take, m_timeout);
+        } catch (const std::exception &) {
+            m_held = false;
+        }
+        return m_held;
+    }
 
 private:
-    Backend &m_backend;
-    std::weak_ptr<int> m_session;
+    bool answers()
+    {
+        try {
+            std::vector<BackendError> warnings;
+            m_session->execute(QStringLiteral("SELECT 1"), m_timeout, warnings);
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    std::unique_ptr<OdbcBackend> m_session;
+    QString m_take;
     QString m_release;
     int m_timeout;
+    bool m_held = true;
 };
 
 } // namespace
 
-std::unique_ptr<HeldLock> OdbcBackend::tryLock(const LockName &lock, int timeoutSeconds)
+void OdbcBackend::reopen()
 {
-    const EngineTraits &traits = traitsOf(m_platform);
+    const QString database = m_defaultDatabase;
+    open(ConnectionString(m_connection), m_user, m_password, m_loginTimeout);
+    if (m_platform == Engine::SqlServer && !database.isEmpty())
+        setDefaultDatabase(database);
+}
+
+std::unique_ptr<HeldLock> OdbcBackend::tryLockOnOwnSession(const LockTarget &target, const LockName &lock,
+                                                           int timeoutSeconds, std::unique_ptr<Backend> &session)
+{
+    const Engine engine = engineOfProvider(target.cs.provider());
+    const EngineTraits &traits = traitsOf(engine);
     const QString take = traits.tryLockStatement(lock);
     if (take.isEmpty())
-        return Backend::tryLock(lock, timeoutSeconds);
-    std::vector<BackendError> warnings;
-    const ResultSet taken = execute(take, timeoutSeconds, warnings);
-    if (!traits.lockTaken(taken.rows.empty() || taken.rows[0].empty() ? -1 : taken.rows[0][0].toInt64()))
+        return std::make_unique<HeldLock>();
+    auto *own = dynamic_cast<OdbcBackend *>(session.get());
+    const bool kept = own && own->platform() == engine && own->isOpen();
+    const auto openOwn = [&] {
+        auto opened = std::make_unique<OdbcBackend>(engine);
+        opened->open(target.cs, target.user, target.password, target.loginTimeout);
+        if (!target.database.isEmpty())
+            opened->setDefaultDatabase(target.database);
+        own = opened.get();
+        session = std::move(opened);
+    };
+    if (!kept)
+        openOwn();
+    bool taken = false;
+    try {
+        taken = takeOn(*own, take, timeoutSeconds);
+    } catch (const BackendFailure &) {
+        session.reset();
+        if (!kept)
+            throw;
+        openOwn(); // the session kept from the last try ended meanwhile
+        taken = takeOn(*own, take, timeoutSeconds);
+    }
+    if (!taken)
         return nullptr;
-    return std::make_unique<SessionLock>(*this, m_lifetime, traits.unlockStatement(lock), timeoutSeconds);
+    session.release();
+    return std::make_unique<SessionLock>(std::unique_ptr<OdbcBackend>(own), take, traits.unlockStatement(lock),
+                                         timeoutSeconds);
 }
 
 } // namespace ado

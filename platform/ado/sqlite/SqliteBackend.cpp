@@ -5,6 +5,7 @@
 #include "SqliteErrorMap.h"
 #include "SqliteFunctions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ado {
@@ -882,34 +884,85 @@ long SqliteBackend::deleteRow(const QString &table, const QStringList &keyColumn
 
 namespace {
 
+// The database file's real path (links resolved), so that every name of one database
+// leads to one lock; a file not made yet is named by its folder's real path.
+QString realDatabasePath(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString real = file.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? file.absoluteFilePath() : QDir(folder).filePath(file.fileName());
+}
+
+// The lock file, opened for reading (flock needs no more), made when missing; never through
+// a link. -1 with errno set when it cannot be opened.
+int openLockFile(const QString &file)
+{
+    return ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
+[[noreturn]] void failLockFile(const QString &file, int error)
+{
+    throw BackendFailure(simpleError(errnum::GenericFailure, 0, "HY000",
+                                     QStringLiteral("No se puede abrir el archivo de bloqueo \"%1\": %2")
+                                         .arg(file, QString::fromLocal8Bit(std::strerror(error)))));
+}
+
+// Takes the lock of `file` without waiting: its descriptor, or -1 while another holds it.
+int lockFile(const QString &file)
+{
+    const int fd = openLockFile(file);
+    if (fd < 0)
+        failLockFile(file, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Held by the open lock file: closing it, or the process ending, releases the lock.
 class FileLock : public HeldLock {
 public:
-    explicit FileLock(int fd) : m_fd(fd) {}
+    FileLock(QString file, int fd) : m_file(std::move(file)), m_fd(fd) {}
     ~FileLock() override { ::close(m_fd); }
+    // A lock file removed or replaced under the lock locks nothing for the next run: the
+    // one now beside the database is taken when free.
+    bool held() override
+    {
+        struct stat mine {};
+        struct stat there {};
+        if (::fstat(m_fd, &mine) == 0 && ::stat(QFile::encodeName(m_file).constData(), &there) == 0
+            && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+            return true;
+        try {
+            const int fd = lockFile(m_file);
+            if (fd < 0)
+                return false;
+            ::close(m_fd);
+            m_fd = fd;
+            return true;
+        } catch (const BackendFailure &) {
+            return false;
+        }
+    }
 
 private:
+    QString m_file;
     int m_fd;
 };
 
 } // namespace
 
-std::unique_ptr<HeldLock> SqliteBackend::tryLock(const LockName &lock, int)
+std::unique_ptr<HeldLock> SqliteBackend::tryFileLock(const ConnectionString &cs, const LockName &lock)
 {
-    requireOpen();
-    const QString file = m_path + lock.fileSuffix;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        throw BackendFailure(simpleError(errnum::GenericFailure, 0, "HY000",
-                                         QStringLiteral("No se puede abrir el archivo de bloqueo \"%1\": %2")
-                                             .arg(file, QString::fromLocal8Bit(std::strerror(error)))));
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    const QString file = realDatabasePath(cs.value(QStringLiteral("Data Source")).trimmed()) + lock.fileSuffix;
+    const int fd = lockFile(file);
+    if (fd < 0)
         return nullptr;
-    }
-    return std::make_unique<FileLock>(fd);
+    return std::make_unique<FileLock>(file, fd);
 }
 
 } // namespace ado

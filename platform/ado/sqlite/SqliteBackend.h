@@ -57,8 +57,11 @@ public:
                    const Row &keyValues) override;
     long deleteRow(const QString &table, const QStringList &keyColumns, const Row &keyValues) override;
     QStringList primaryKey(const QString &table) override;
-    // The file "<database file><fileSuffix>" beside the database, locked by the process.
-    std::unique_ptr<HeldLock> tryLock(const LockName &lock, int timeoutSeconds) override;
+    // See tryLockDatabase: the file "<database file><fileSuffix>" beside the database `cs` names
+    // (its real path: a link to the database gets the same lock), locked by the process. An
+    // existing file is opened for reading only (another user's serves as well); a file that
+    // cannot be opened or made fails naming it.
+    static std::unique_ptr<HeldLock> tryFileLock(const ConnectionString &cs, const LockName &lock);
 
     // A value bound as the engine stores it (dates in their stored text form). With `keep`, a
     // text or a date is written there and bound without a copy: the caller keeps it unchanged
