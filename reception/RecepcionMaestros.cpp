@@ -4,7 +4,6 @@
 
 #include "package/Format.h"
 
-#include "db/BloqueoCorrida.h"
 #include "db/DB_Dll.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -223,11 +222,25 @@ bool RecepcionMaestros::abrirPaquete(const QString &zip, const QString &carpeta,
 
 bool RecepcionMaestros::tomarBase(db::BloqueoCorrida &bloqueo, ResumenRecepcion &r)
 {
-    const platform::Status tomada =
-        bloqueo.tomar(m_db.gCnn, esperaCorrida, [this](const QString &espera) { m_vista->actualizando(espera); });
+    const platform::Status tomada = bloqueo.tomar(
+        m_db.gCnn, esperaCorrida, [this](const QString &espera) { m_vista->actualizando(espera); },
+        [this] {
+            m_vista->atender();
+            return !estado.Interrumpir && !estado.FinalizarPrograma;
+        });
     if (tomada.ok())
         return true;
-    r.fin = FinRecepcion::Ocupada;
+    switch (tomada.code()) {
+    case db::BloqueoCorrida::kOcupada:
+        r.fin = FinRecepcion::Ocupada;
+        break;
+    case db::BloqueoCorrida::kDetenida:
+        r.fin = FinRecepcion::Detenida; // nothing read, nothing recorded
+        break;
+    default:
+        r.fin = FinRecepcion::Fallida;
+        break;
+    }
     r.motivo = tomada.message();
     return false;
 }
@@ -468,10 +481,10 @@ ResumenRecepcion RecepcionMaestros::GeneraAutomatica()
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
     } else if (!abrirPaquete(QStringLiteral("C:\\RECIBIR\\Archivos.zip"), propia.path(), r)) {
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
-    } else if (!origenAceptado()) {
-        r.fin = FinRecepcion::Rechazada;
     } else if (!tomarBase(bloqueo, r)) {
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
+    } else if (!origenAceptado()) {
+        r.fin = FinRecepcion::Rechazada; // the last origin read under the lock, as the rest of the run
     } else {
         // The reject report stays where the drop folder's users look for it.
         if (const platform::Status abierto =

@@ -5,6 +5,8 @@
 #include "EstadoRecepcion.h"
 #include "ImportadorTabla.h"
 
+#include "db/BloqueoCorrida.h"
+
 #include <QString>
 
 #include <QStringList>
@@ -17,10 +19,6 @@ class DB_Dll;
 
 namespace ado {
 class Recordset;
-}
-
-namespace db {
-class BloqueoCorrida;
 }
 
 namespace recepcion {
@@ -75,7 +73,7 @@ public:
     EstadoRecepcion estado;
     QString Separador = QStringLiteral("\t");
     // How long a run waits for another reception or sending of the database to end.
-    std::chrono::milliseconds esperaCorrida = std::chrono::minutes(15);
+    std::chrono::milliseconds esperaCorrida = db::BloqueoCorrida::esperaHabitual();
 
     void setVista(VistaRecepcion *vista);
     // Shows Errores.TXT without waiting (the desktop opens it); unset: only the message.
@@ -108,8 +106,9 @@ public:
 private:
     bool abrirPaquete(const QString &zip, const QString &carpeta, ResumenRecepcion &resumen);
     bool origenAceptado();
-    // Takes the database for the run (db::BloqueoCorrida); false, with the summary's reason, when
-    // another run kept it past the wait.
+    // Takes the database for the run (db::BloqueoCorrida); false, with the summary's end and
+    // reason, when another run kept it past the wait, the operator stopped the wait, or the lock
+    // cannot be taken at all.
     bool tomarBase(db::BloqueoCorrida &bloqueo, ResumenRecepcion &r);
     void importarTablas(const QStringList &tablas, bool automatica, ContextoImportacion &ctx, ResumenRecepcion &r);
     static void anotarSinClave(const QString &tabla, long lineas, ResumenRecepcion &r);

@@ -144,11 +144,19 @@ bool EnvioMaestros::paso(Corrida &corrida, const std::function<void()> &accion)
 
 bool EnvioMaestros::tomarBase(db::BloqueoCorrida &bloqueo, Corrida &corrida)
 {
-    const platform::Status tomada =
-        bloqueo.tomar(m_db.gCnn, esperaCorrida, [this](const QString &espera) { m_vista->actualizando(espera); });
+    const platform::Status tomada = bloqueo.tomar(
+        m_db.gCnn, esperaCorrida, [this](const QString &espera) { m_vista->actualizando(espera); },
+        [this] {
+            m_vigia->destino->atender(); // the form's events: Esc and its close question
+            return !m_interrumpir;
+        });
     if (tomada.ok())
         return true;
     HuboError = true;
+    if (tomada.code() == db::BloqueoCorrida::kDetenida) {
+        corrida.resumen.motivo = QStringLiteral("Envío interrumpido por el operador");
+        return false; // nothing was written: no row is left behind
+    }
     corrida.resumen.motivo = tomada.message();
     if (corrida.automatica)
         platform::suite::gEstado().Cerrar();
@@ -183,14 +191,17 @@ ResumenEnvio EnvioMaestros::EnviarMaestros(const Datos &datos)
     m_interrumpir = false;
     m_vista->avance(0);
     TablasEnviadas.clear();
+    // The run's row is written under the lock: a run stopped while it waits leaves none.
+    db::BloqueoCorrida bloqueo;
+    if (!tomarBase(bloqueo, c))
+        return terminar(c);
     const QStringList tablas = tablasDelEnvio(false);
     m_vista->actualizando(QStringLiteral("Generando Archivo Control.txt..."));
     if (!paso(c, [&] { escribirControl(c, tablas); }))
         return terminar(c);
     if (!paso(c, [&] { agregarFila(c, conBarra(c.carpeta) + QStringLiteral("*.dat")); }))
         return terminar(c);
-    db::BloqueoCorrida bloqueo;
-    if (!tomarBase(bloqueo, c) || !exportarPaquete(c, tablas, {}))
+    if (!exportarPaquete(c, tablas, {}))
         return terminar(c);
     m_vista->avance(100);
     if (datos.correo)
@@ -211,6 +222,10 @@ ResumenEnvio EnvioMaestros::GeneraAutomatica()
     platform::suite::Estado &estado = platform::suite::gEstado();
     short detener = 0;
     estado.Mostrar(QStringLiteral("Cargando"), 0);
+    // The number follows the highest transmission: read under the lock, like the row written after.
+    db::BloqueoCorrida bloqueo;
+    if (!tomarBase(bloqueo, c))
+        return terminar(c);
     QString numero;
     if (!paso(c, [&] { numero = numeroAutomatico(); }))
         return terminar(c);
@@ -240,8 +255,7 @@ ResumenEnvio EnvioMaestros::GeneraAutomatica()
         else
             estado.Actualizar(detener, QStringLiteral("Exportando Tablas"), tabla, QStringLiteral("Campos"));
     };
-    db::BloqueoCorrida bloqueo;
-    if (!tomarBase(bloqueo, c) || !exportarPaquete(c, tablas, mostrar))
+    if (!exportarPaquete(c, tablas, mostrar))
         return terminar(c);
     m_vista->avance(100);
     estado.Cerrar();

@@ -4,6 +4,7 @@
 #include "ListaMarcas.h"
 #include "ReglasEnvio.h"
 
+#include "db/BloqueoCorrida.h"
 #include "platform/RuntimeError.h"
 
 #include <QString>
@@ -15,10 +16,6 @@
 
 class DB_Dll;
 class QTemporaryDir;
-
-namespace db {
-class BloqueoCorrida;
-}
 
 namespace envio {
 
@@ -43,7 +40,7 @@ public:
     long RegistrosEnviados = 0; // rows written since the form's last initialisation
     bool HuboError = false;     // the last run failed
     // How long a sending waits for a reception (or another sending) of the database to end.
-    std::chrono::milliseconds esperaCorrida = std::chrono::minutes(15);
+    std::chrono::milliseconds esperaCorrida = db::BloqueoCorrida::esperaHabitual();
     bool SinDatos = false; // the last run found no row to send and kept the package there
 
     void setVista(VistaEnvio *vista);
@@ -88,8 +85,9 @@ private:
     bool hayPaqueteAnterior(const Corrida &corrida) const;
     bool reemplazarSinFilas(Corrida &corrida);
     bool paso(Corrida &corrida, const std::function<void()> &accion);
-    // Takes the database for the export (db::BloqueoCorrida): a sending never reads a
-    // reception half written. False, the run failed and said why, when another run kept it.
+    // Takes the database for the run, before its first write (db::BloqueoCorrida): a sending
+    // never reads a reception half written. False, the run failed and said why, when another
+    // run kept it; or stopped, saying nothing more, when the operator asked while it waited.
     bool tomarBase(db::BloqueoCorrida &bloqueo, Corrida &corrida);
     ResumenEnvio terminar(Corrida &corrida);
     void escribirControl(Corrida &corrida, const QStringList &tablas);
