@@ -66,6 +66,8 @@ int exitStatusFor(const platform::Status &status)
         return kSinConexion;
     case ModGlobal::kSinAcceso:
         return kSinAcceso;
+    case ModGlobal::kBaseOcupada:
+        return kBaseOcupada;
     default:
         return kInicioFallido;
     }
@@ -249,7 +251,7 @@ int run(const QString &commandText, bool unattended)
 int runEnvio(const QString &commandText, bool unattended)
 {
     if (const std::optional<int> failed = arrancar(commandText, unattended))
-        return *failed;
+        return *failed == kBaseOcupada ? kEnvioFallido : *failed; // a sending has one status for it
     if (!unattended)
         return envioEnEscritorio();
     int status = envioAutomatico();

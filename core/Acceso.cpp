@@ -1,6 +1,7 @@
 #include "Acceso.h"
 
 #include "Globals.h"
+#include "Inicio.h"
 #include "Rutinas.h"
 #include "Sentencias.h"
 #include "db/DB_Dll.h"
@@ -139,6 +140,7 @@ bool RegistrarEgreso()
 bool Finalizar()
 {
     const bool closed = RegistrarEgreso();
+    SoltarCorrida(); // after the run's last write
     platform::suite::releaseIni();
     platform::suite::releaseEstado();
     platform::suite::releaseControles();

@@ -8,6 +8,7 @@
 #include "MostrarError.h"
 #include "Rutinas.h"
 #include "SharedLookup.h"
+#include "db/BloqueoCorrida.h"
 #include "db/DB_Dll.h"
 #include "db/SqlText.h"
 #include "platform/Logger.h"
@@ -126,8 +127,9 @@ QString connectedServer(const QString &given)
     return isOwnMark(server) ? server : ServidorSinPuerto(server);
 }
 
-// Parses the command text and hands server, database, user and password to gDB.
-void takeCommandLine(const QString &text, QString &cadenaConexion)
+// Parses the command text and hands server, database, user and password to gDB. True when
+// it asks for an unattended run.
+bool takeCommandLine(const QString &text, QString &cadenaConexion)
 {
     const LineaComandos line = LineaComandos::parse(text);
     gParametroAdicional = line.ParametroAdicional;
@@ -144,6 +146,26 @@ void takeCommandLine(const QString &text, QString &cadenaConexion)
     db.gDBName = line.DbName;
     db.gUserPassWord = line.Password;
     db.gServidor = connectedServer(line.Server);
+    return line.unattended();
+}
+
+db::BloqueoCorrida &corridaDelProceso()
+{
+    static db::BloqueoCorrida bloqueo;
+    return bloqueo;
+}
+
+// The unattended run's first write is its access row; its last, the exit time. The lock is
+// taken for the database the connection is about to open: nothing of the database is read
+// first, which a run stopped inside a transaction could keep locked.
+platform::Status tomarCorrida(DB_Dll &db, const QString &cadenaConexion)
+{
+    db.gCnn.setConnectionString(cadenaConexion.trimmed().isEmpty() ? db.construyeConnString() : cadenaConexion);
+    const platform::Status tomada = corridaDelProceso().tomar(db.gCnn, db::BloqueoCorrida::esperaHabitual());
+    if (tomada.ok())
+        return {};
+    return platform::Status::failure(tomada.message(),
+                                     tomada.code() == db::BloqueoCorrida::kOcupada ? kBaseOcupada : kPasoFallido);
 }
 
 // The server text another program of the suite is started with: the command line's
@@ -307,8 +329,12 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
 
     DB_Dll &db = gDB();
     if (!db.gOpenFlag) {
-        takeCommandLine(text, cadenaConexion);
+        const bool unattended = takeCommandLine(text, cadenaConexion);
         const bool ask = db.gServidor.trimmed().isEmpty() || db.gUsuario.trimmed().isEmpty();
+        if (unattended && !ask) {
+            if (const platform::Status tomada = tomarCorrida(db, cadenaConexion); !tomada.ok())
+                return tomada;
+        }
         db.OpenServerADODB(ask, ubicacionCursor, cadenaConexion, true, true);
         if (!db.gOpenFlag) {
             // why it failed (a busy database, a refused login) reaches the log and the exit message
@@ -346,6 +372,8 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
                                          kSinAcceso);
     return {};
 }
+
+void SoltarCorrida() { corridaDelProceso().soltar(); }
 
 bool MenuExes(const QString &programa, const QString &parametro, std::int64_t &proceso)
 {

@@ -14,6 +14,7 @@ enum CodigoInicio : int {
     kSinConexion = 1, // the main connection could not be opened (the program must end)
     kPasoFallido = 2, // a start-up step failed and the operator chose to leave
     kSinAcceso = 3,   // the access row could not be written
+    kBaseOcupada = 4, // unattended: another reception or sending kept the database past the wait
 };
 
 // Reads the command line (`comando`, else the process's; with `permitirIni` and an empty
@@ -21,8 +22,13 @@ enum CodigoInicio : int {
 // the configuration, prepares the lookup object and writes the access row. On an already
 // open connection only the station settings, lookup, configuration and access row are
 // done again. Returns a failure (code CodigoInicio) instead of ending the program.
+// An unattended run ("AUTO") writes only under the database's run lock (db::BloqueoCorrida):
+// it is taken before the connection opens (another run may keep the database locked), waiting
+// for another run as long as runs wait for each other, and held until SoltarCorrida().
 platform::Status IniciarSistema(bool permitirIni, const QString &comando, QString &cadenaConexion,
                                 long ubicacionCursor);
+// Releases the unattended run's lock, after its last write (Finalizar calls it).
+void SoltarCorrida();
 
 // Whether the last IniciarSistema loaded every setting from the configuration table; a
 // failure says why not (no database name, a missing table...). Start-up goes on either

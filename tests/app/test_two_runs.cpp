@@ -1,0 +1,311 @@
+// Two unattended runs of the real program on one database, on SQLite and on PostgreSQL, as
+// cron and a busy site start them: the first is stopped (SIGSTOP) inside one of its write
+// transactions, and the second says at once that it waits, then either runs once the first has
+// ended or gives up past its wait with its own status, having written nothing.
+
+#include "ProgramRun.h"
+
+#include "db/DB_Dll.h"
+#include "platform/ado/Backend.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Motor { SQLite, PostgreSQL };
+
+std::string nombre(const ::testing::TestParamInfo<Motor> &info)
+{
+    return info.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+QString servidorPostgres() { return qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed(); }
+
+// One run of the program, started and left to go on while the test watches it.
+class Corrida {
+public:
+    Corrida(const QStringList &argumentos, const QMap<QString, QString> &entorno)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *nombre : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(nombre));
+        for (auto it = entorno.cbegin(); it != entorno.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_proceso.setProcessEnvironment(env);
+        m_reloj.start();
+        m_proceso.start(QStringLiteral(IMAESTROS_BIN), argumentos);
+        m_proceso.waitForStarted();
+    }
+    ~Corrida()
+    {
+        if (m_proceso.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_proceso.processId()), SIGCONT);
+            m_proceso.kill();
+            m_proceso.waitForFinished();
+        }
+    }
+    qint64 pid() const { return m_proceso.processId(); }
+    bool corriendo() { return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0); }
+    void detener() { ::kill(pid_t(pid()), SIGSTOP); }
+    void seguir() { ::kill(pid_t(pid()), SIGCONT); }
+    // Milliseconds from the start until standard error held `texto`; -1 when it ended first.
+    qint64 hastaQueDiga(const QString &texto, int limite = 30000)
+    {
+        while (!m_error.contains(texto)) {
+            if (!corriendo() || m_reloj.elapsed() > limite)
+                return -1;
+            m_proceso.waitForReadyRead(20);
+            m_error += QString::fromLocal8Bit(m_proceso.readAllStandardError());
+            m_salida += QString::fromLocal8Bit(m_proceso.readAllStandardOutput());
+        }
+        return m_reloj.elapsed();
+    }
+    // The exit status, -1 when it crashed or did not end within two minutes.
+    int fin()
+    {
+        if (!m_proceso.waitForFinished(120000))
+            return -1;
+        m_error += QString::fromLocal8Bit(m_proceso.readAllStandardError());
+        m_salida += QString::fromLocal8Bit(m_proceso.readAllStandardOutput());
+        m_segundos = double(m_reloj.elapsed()) / 1000.0;
+        return m_proceso.exitStatus() == QProcess::NormalExit ? m_proceso.exitCode() : -1;
+    }
+    double segundos() const { return m_segundos; }
+    const QString &salida() const { return m_salida; }
+    std::string diagnostico() const { return (m_salida + QStringLiteral("\n--- stderr:\n") + m_error).toStdString(); }
+
+private:
+    QProcess m_proceso;
+    QElapsedTimer m_reloj;
+    QString m_error;
+    QString m_salida;
+    double m_segundos = 0;
+};
+
+class DosCorridas : public ::testing::TestWithParam<Motor> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("RECIBIR")));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("ENVIAR")));
+        if (GetParam() == Motor::SQLite) {
+            m_servidor = QStringLiteral("!");
+            m_base = m_dir.filePath(QStringLiteral("suite.db"));
+        } else {
+            if (servidorPostgres().isEmpty())
+                GTEST_SKIP() << "PostgreSQL not available (set IMAESTROS_PG_CONNSTR)";
+            const ado::ConnectionString cs = ado::ConnectionString::parse(servidorPostgres());
+            m_servidor = QStringLiteral("%") + cs.value(QStringLiteral("Server")) + QLatin1Char(':')
+                + cs.value(QStringLiteral("Port"));
+            m_usuario = cs.value(QStringLiteral("UId"));
+            m_clave = cs.value(QStringLiteral("Pwd"));
+            m_base = QStringLiteral("corridas_%1_%2")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        }
+        const apptest::Outcome hecha = apptest::run(QStringLiteral(IMAESTROS_DBINIT), items(), {}, m_dir.path());
+        ASSERT_EQ(hecha.status, 0) << hecha.err.toStdString();
+        m_creada = true;
+    }
+    void TearDown() override
+    {
+        if (!m_creada || GetParam() != Motor::PostgreSQL)
+            return;
+        const ado::ConnectionString cs = ado::ConnectionString::parse(
+            DB_Dll::connStringPara(m_servidor, QStringLiteral("postgres"), m_usuario, m_clave));
+        std::unique_ptr<ado::Backend> backend = ado::createBackend(cs);
+        backend->open(cs, QString(), QString(), 30);
+        std::vector<ado::BackendError> avisos;
+        backend->execute(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'").arg(m_base),
+            60, avisos);
+        backend->execute(QStringLiteral("DROP DATABASE \"%1\"").arg(m_base), 60, avisos);
+    }
+
+    QStringList items() const
+    {
+        return {QStringLiteral("@Server=") + m_servidor, QStringLiteral("@DbName=") + m_base,
+                QStringLiteral("@Usuario=") + (m_usuario.isEmpty() ? QStringLiteral("operador") : m_usuario),
+                QStringLiteral("@Password=") + m_clave};
+    }
+    QStringList desatendida(bool envio) const
+    {
+        QStringList a = items() << QStringLiteral("@ParametroAdicional=AUTO");
+        if (envio)
+            a.prepend(QStringLiteral("--envio"));
+        return a;
+    }
+    QMap<QString, QString> entorno(int espera) const
+    {
+        return {{QStringLiteral("IMAESTROS_HOME"), m_dir.path()},
+                {QStringLiteral("TMP"), m_dir.path()},
+                {QStringLiteral("TEMP"), m_dir.path()},
+                {QStringLiteral("IMAESTROS_ESPERA_CORRIDA"), QString::number(espera)}};
+    }
+    // The package RECIBIR/Archivos.zip: the same keys whatever the seed, other values.
+    void paquete(int articulos, int semilla)
+    {
+        const apptest::Outcome hecho =
+            apptest::run(QStringLiteral(IMAESTROS_SAMPLE),
+                         {m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip")), QStringLiteral("--articles"),
+                          QString::number(articulos), QStringLiteral("--seed"), QString::number(semilla)});
+        ASSERT_EQ(hecho.status, 0) << hecho.err.toStdString();
+    }
+    std::unique_ptr<Corrida> empezar(bool envio, int espera = 120)
+    {
+        return std::make_unique<Corrida>(desatendida(envio), entorno(espera));
+    }
+    // A run on its own, to the end.
+    int sola(bool envio, QString *salida = nullptr)
+    {
+        Corrida c(desatendida(envio), entorno(120));
+        const int estado = c.fin();
+        if (salida)
+            *salida = c.salida();
+        return estado;
+    }
+    QString conexion() const { return DB_Dll::connStringPara(m_servidor, m_base, m_usuario, m_clave); }
+    QString consulta(const QString &sql) const
+    {
+        ado::Connection cnn;
+        cnn.Open(conexion());
+        auto rs = cnn.Execute(sql);
+        QStringList filas;
+        for (; rs->State() == ado::adStateOpen && !rs->EOF(); rs->MoveNext()) {
+            QStringList valores;
+            for (int i = 0; i < rs->fields().Count(); ++i)
+                valores << (rs->field(i).Value().isNull() ? QStringLiteral("<null>") : rs->field(i).Value().toString());
+            filas << valores.join(QLatin1Char('|'));
+        }
+        return filas.join(QLatin1Char('\n'));
+    }
+    // Everything the unattended reception writes, in key order.
+    QString estado() const
+    {
+        return consulta(QStringLiteral("SELECT * FROM MA_ARTICULOS ORDER BY IdArticulo")) + QLatin1Char('#')
+            + consulta(QStringLiteral("SELECT * FROM S_TA_EQUIV ORDER BY IdArticulo, IdUnidad, IdUnidad_Equiv"))
+            + QLatin1Char('#') + consulta(QStringLiteral("SELECT * FROM MA_PRECIOSCAB ORDER BY IdLista"))
+            + QLatin1Char('#') + consulta(QStringLiteral("SELECT * FROM MA_PRECIOS ORDER BY IdLista, IdArticulo"));
+    }
+    // Whether the database is inside a write transaction of another session or process.
+    bool escribiendo() const
+    {
+        if (GetParam() == Motor::SQLite)
+            return QFile::exists(m_base + QStringLiteral("-journal"));
+        return consulta(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                       "AND pid <> pg_backend_pid() AND backend_xid IS NOT NULL"))
+            != QStringLiteral("0");
+    }
+    // Stops `c` inside one of its write transactions; false when it ended first.
+    bool detenerEscribiendo(Corrida &c)
+    {
+        while (c.corriendo()) {
+            if (escribiendo()) {
+                c.detener();
+                if (escribiendo())
+                    return true;
+                c.seguir();
+            }
+            QThread::usleep(500);
+        }
+        return false;
+    }
+    static long filasEnviadas(const QString &salida)
+    {
+        static const QRegularExpression filas(QStringLiteral("(\\d+) filas enviadas"));
+        const auto m = filas.match(salida);
+        return m.hasMatch() ? m.captured(1).toLong() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_servidor;
+    QString m_base;
+    QString m_usuario;
+    QString m_clave;
+    bool m_creada = false;
+};
+
+const QString kEspera = QStringLiteral("se espera a que termine");
+
+// Past its wait the second run ends with its own status (a reception 16, a sending 13) and
+// writes nothing, not even its access row; the first then ends as if alone.
+TEST_P(DosCorridas, TheSecondGivesUpPastItsWaitHavingWrittenNothing)
+{
+    paquete(3000, 1);
+    for (const bool envio : {false, true}) {
+        SCOPED_TRACE(envio ? "a sending second" : "a reception second");
+        const QString accesos = consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"));
+        std::unique_ptr<Corrida> primera = empezar(false);
+        ASSERT_TRUE(detenerEscribiendo(*primera)) << primera->diagnostico();
+        std::unique_ptr<Corrida> segunda = empezar(envio, 2);
+        const qint64 aviso = segunda->hastaQueDiga(kEspera);
+        EXPECT_GE(aviso, 0) << segunda->diagnostico();
+        EXPECT_LT(aviso, 1000) << "it did not say at once that it waits";
+        EXPECT_EQ(segunda->fin(), envio ? 13 : 16) << segunda->diagnostico();
+        EXPECT_LT(segunda->segundos(), 10.0) << "it waited for more than its wait";
+        primera->seguir();
+        EXPECT_EQ(primera->fin(), 0) << primera->diagnostico();
+        EXPECT_EQ(consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), QString::number(accesos.toInt() + 1))
+            << "the second run wrote its access row";
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ENVIAR/Archivos.zip"))));
+    }
+}
+
+// Within its wait the second run goes on once the first has ended, and works on what the first
+// left whole: a reception's rows end as its own package says; a sending sends every row.
+TEST_P(DosCorridas, TheSecondRunsOnceTheFirstEndedOnWhatItLeftWhole)
+{
+    paquete(3000, 1);
+    std::unique_ptr<Corrida> primera = empezar(false);
+    ASSERT_TRUE(detenerEscribiendo(*primera)) << primera->diagnostico();
+    paquete(3000, 2); // the second reception's package, dropped while the first runs
+    std::unique_ptr<Corrida> segunda = empezar(false);
+    const qint64 aviso = segunda->hastaQueDiga(kEspera);
+    EXPECT_GE(aviso, 0) << segunda->diagnostico();
+    EXPECT_LT(aviso, 1000) << "it did not say at once that it waits";
+    primera->seguir();
+    EXPECT_EQ(primera->fin(), 0) << primera->diagnostico();
+    EXPECT_EQ(segunda->fin(), 0) << segunda->diagnostico();
+    const QString juntas = estado();
+    ASSERT_EQ(sola(false), 0);
+    EXPECT_TRUE(juntas == estado()) << "the rows are not as the second package says";
+    paquete(3000, 1);
+    ASSERT_EQ(sola(false), 0);
+    EXPECT_FALSE(juntas == estado()) << "the two packages hold the same values: the check proves nothing";
+
+    // A sending waits for a reception, then sends what it left.
+    paquete(3000, 3);
+    primera = empezar(false);
+    ASSERT_TRUE(detenerEscribiendo(*primera)) << primera->diagnostico();
+    std::unique_ptr<Corrida> envio = empezar(true);
+    EXPECT_GE(envio->hastaQueDiga(kEspera), 0) << envio->diagnostico();
+    primera->seguir();
+    EXPECT_EQ(primera->fin(), 0) << primera->diagnostico();
+    ASSERT_EQ(envio->fin(), 0) << envio->diagnostico();
+    QString despues;
+    ASSERT_EQ(sola(true, &despues), 0);
+    EXPECT_GT(filasEnviadas(envio->salida()), 3000) << envio->diagnostico();
+    EXPECT_EQ(filasEnviadas(envio->salida()), filasEnviadas(despues)) << "the sending read a reception half written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, DosCorridas, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), nombre);
+
+} // namespace

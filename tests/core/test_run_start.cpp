@@ -1,0 +1,103 @@
+// An unattended run's start-up and end on an embedded database, with another run of the
+// database holding its run lock: the run writes only under the lock, taken before its access
+// row and released only after its exit time.
+
+#include "core/Acceso.h"
+#include "core/Globals.h"
+#include "core/Inicio.h"
+#include "db/BloqueoCorrida.h"
+#include "db/DB_Dll.h"
+#include "platform/Paths.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ui/Operator.h"
+#include "schema/Schema.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace ModGlobal;
+
+class RunStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setProgramFolder(m_dir.path());
+        m_db = m_dir.filePath(QStringLiteral("suite.db"));
+        ado::Connection cnn;
+        cnn.Open(QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create").arg(m_db));
+        ASSERT_TRUE(schema::createSuiteDatabase(cnn).ok());
+        cnn.Close();
+        resetGlobals();
+        m_scope = std::make_unique<platform::ScopedOperator>(std::make_shared<platform::UnattendedOperator>());
+        qputenv("IMAESTROS_ESPERA_CORRIDA", "1");
+        m_other.Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(m_db));
+    }
+    void TearDown() override
+    {
+        qunsetenv("IMAESTROS_ESPERA_CORRIDA");
+        releaseSharedDatabases();
+        m_scope.reset();
+        platform::setProgramFolder(QString());
+    }
+    platform::Status start()
+    {
+        QString connection;
+        return IniciarSistema(
+            false,
+            QStringLiteral("@Server=!; @DbName=%1; @Usuario=ana; @Password=; @ParametroAdicional=AUTO").arg(m_db),
+            connection, 3);
+    }
+    QString accessRows()
+    {
+        return m_other.Execute(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NOT NULL"))
+                   ->field(0)
+                   .Value()
+                   .toString()
+            + QLatin1Char('/')
+            + m_other.Execute(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"))->field(0).Value().toString();
+    }
+    bool heldByTheRun()
+    {
+        db::BloqueoCorrida probe;
+        return !probe.tomar(m_other, std::chrono::milliseconds(0)).ok();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_db;
+    ado::Connection m_other;
+    std::unique_ptr<platform::ScopedOperator> m_scope;
+};
+
+TEST_F(RunStart, TheLockIsHeldFromBeforeTheAccessRowUntilAfterTheExitTime)
+{
+    db::BloqueoCorrida otherRun;
+    ASSERT_TRUE(otherRun.tomar(m_other, std::chrono::milliseconds(0)).ok());
+    QElapsedTimer clock;
+    clock.start();
+    const platform::Status refused = start();
+    EXPECT_EQ(refused.code(), kBaseOcupada) << refused.message().toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("sigue usando la base de datos")))
+        << refused.message().toStdString();
+    EXPECT_FALSE(gDB().gOpenFlag) << "the database was opened before the lock was held";
+    EXPECT_EQ(accessRows(), QStringLiteral("0/0"));
+    (void)Finalizar();
+    otherRun.soltar();
+
+    const platform::Status started = start();
+    ASSERT_TRUE(started.ok()) << started.message().toStdString();
+    EXPECT_EQ(accessRows(), QStringLiteral("0/1"));
+    EXPECT_TRUE(heldByTheRun()) << "released before the run's last write, its exit time";
+    EXPECT_TRUE(Finalizar());
+    EXPECT_EQ(accessRows(), QStringLiteral("1/1"));
+    EXPECT_FALSE(heldByTheRun()) << "still held after the run ended";
+}
+
+} // namespace
