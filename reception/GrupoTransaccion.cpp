@@ -28,7 +28,7 @@ void GrupoTransaccion::agregar(Operacion op)
     try {
         m_escritas = m_escritor.escribir(m_ops, m_escritas, false, m_conteo);
     } catch (const platform::RuntimeError &e) {
-        if (esConexionPerdida(e, m_cnn.errors()))
+        if (esEstadoDeConexion(e, m_cnn.errors()))
             throw;
         repetirFilaPorFila();
         return;
@@ -44,7 +44,7 @@ void GrupoTransaccion::confirmar()
         informar(antes, m_escritas);
         m_transaccion.confirmar();
     } catch (const platform::RuntimeError &e) {
-        if (esConexionPerdida(e, m_cnn.errors()))
+        if (esEstadoDeConexion(e, m_cnn.errors()))
             throw;
         repetirFilaPorFila();
         return;
@@ -102,7 +102,7 @@ void GrupoTransaccion::escribirAparte(const Operacion &op)
         m_salida.estado.CantInserciones += conteo.inserciones;
         m_salida.estado.CantModificaciones += conteo.modificaciones;
     } catch (const platform::RuntimeError &e) {
-        if (esConexionPerdida(e, m_cnn.errors()))
+        if (esEstadoDeConexion(e, m_cnn.errors()))
             throw; // its errors stay on the connection for the operator
         m_salida.rechazo(op.linea, motivoDe(e, m_cnn.errors()), op.texto);
     }

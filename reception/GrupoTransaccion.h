@@ -26,11 +26,12 @@ struct SalidaGrupo {
 };
 
 // Lines written in one transaction: begun when the group is made, committed by confirmar(),
-// rolled back when the group ends otherwise. A group that fails for any reason but a lost
-// connection is rolled back and written again row by row, each row in a transaction of its
-// own, so that only the rows that still fail are lost, each rejected with its reason. A lost
-// connection is no row's fault: its error is raised and the group keeps the rows not written
-// yet, for repetirFilaPorFila() once the operator lets the run go on.
+// rolled back when the group ends otherwise. A group that fails for any reason but the
+// connection's state is rolled back and written again row by row, each row in a transaction of
+// its own, so that only the rows that still fail are lost, each rejected with its reason. A
+// lost connection, a busy database or a lost run lock (esEstadoDeConexion) is no row's fault:
+// its error is raised and the group keeps the rows not written yet, for repetirFilaPorFila()
+// once the operator lets the run go on.
 class GrupoTransaccion {
 public:
     // Begins the transaction; a failure raises the connection's error.

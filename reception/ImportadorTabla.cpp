@@ -147,9 +147,9 @@ void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos,
     platform::Result<TablaLocal> local = TablaLocal::leer(m_ctx.db, tabla);
     while (!local.ok()) {
         p.errorLocal = local.message();
-        // A lost connection is not the table's fault: the operator decides whether to go on.
+        // A lost connection or a busy database is not the table's fault: the operator decides.
         const platform::RuntimeError error(local.code(), local.message(), QStringLiteral("ImportarTabla"));
-        if (!esConexionPerdida(error, m_ctx.db.gCnn.errors()) || !seguirTrasFalla(error))
+        if (!esEstadoDeConexion(error, m_ctx.db.gCnn.errors()) || !seguirTrasFalla(error))
             return;
         local = TablaLocal::leer(m_ctx.db, tabla);
     }

@@ -7,6 +7,10 @@
 
 namespace recepcion {
 
+namespace {
+constexpr long kTiempoDeBloqueo = 1222; // SQL Server's lock request time-out, on every engine
+}
+
 Transaccion::Transaccion(ado::Connection &cnn) : m_cnn(cnn)
 {
     m_cnn.BeginTrans();
@@ -41,6 +45,19 @@ bool esConexionPerdida(const platform::RuntimeError &error, const ado::Errors &e
         return true;
     return error.Number() == ado::errnum::GenericFailure && !errores.isEmpty()
         && errores.Item(0).NativeError == ado::native::CommunicationLink;
+}
+
+bool esBaseOcupada(const platform::RuntimeError &error, const ado::Errors &errores)
+{
+    if (error.Number() == ado::errnum::Timeout)
+        return true;
+    const long nativo = errores.isEmpty() ? 0 : errores.Item(0).NativeError;
+    return nativo == kTiempoDeBloqueo || nativo == ado::native::LockLost;
+}
+
+bool esEstadoDeConexion(const platform::RuntimeError &error, const ado::Errors &errores)
+{
+    return esConexionPerdida(error, errores) || esBaseOcupada(error, errores);
 }
 
 QString motivoDe(const platform::RuntimeError &error, const ado::Errors &errores)

@@ -34,6 +34,12 @@ private:
 
 // The connection was lost under the call that raised `error`: no fault of the row written.
 bool esConexionPerdida(const platform::RuntimeError &error, const ado::Errors &errores);
+// The database kept the call waiting past its time-out (another session or process holds
+// what it needs: busy, locked), or the run's lock was lost under it: the connection's state,
+// no fault of the row written either.
+bool esBaseOcupada(const platform::RuntimeError &error, const ado::Errors &errores);
+// Either of the above: the operator decides (the unattended run ends); no row is rejected.
+bool esEstadoDeConexion(const platform::RuntimeError &error, const ado::Errors &errores);
 // Why the database refused a write, as the error file says it.
 QString motivoDe(const platform::RuntimeError &error, const ado::Errors &errores);
 

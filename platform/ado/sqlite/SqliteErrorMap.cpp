@@ -129,8 +129,10 @@ BackendError SqliteErrorMap::map(int extendedCode, const QString &message, const
         return make(errnum::Timeout, 0, "HYT00", QStringLiteral("Se agotó el tiempo de espera de la consulta."));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        // The engine's own text ("database is locked") is no operator's: said in Spanish.
         return make(errnum::Timeout, 1222, "HYT00",
-                    QStringLiteral("Se agotó el tiempo de espera del bloqueo: %1").arg(message));
+                    QStringLiteral("Se agotó el tiempo de espera del bloqueo: otro proceso tiene la base de datos "
+                                   "ocupada."));
     case SQLITE_TOOBIG:
         return make(errnum::CommandFailed, native::StringTruncated, "22001", message);
     case SQLITE_MISMATCH:
@@ -151,10 +153,9 @@ BackendError SqliteErrorMap::openFailure(const QString &path, const QString &mes
     if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED)
         return make(errnum::Timeout, 1222, "HYT00",
                     QStringLiteral("La base de datos '%1' está ocupada: otro proceso la tiene bloqueada y no la "
-                                   "liberó en %2 s (%3).")
+                                   "liberó en %2 s.")
                         .arg(path)
-                        .arg(waitedSeconds)
-                        .arg(message));
+                        .arg(waitedSeconds));
     return make(errnum::GenericFailure, 4060, "08001",
                 QStringLiteral("No se puede abrir la base de datos '%1': %2").arg(path, message));
 }
