@@ -447,6 +447,7 @@ ResumenRecepcion RecepcionMaestros::RecibirMaestros(const Datos &datos, ado::Rec
         importarTablas(tablasInteractivas(), false, ctx, r);
         if (r.fin == FinRecepcion::Completa || (r.fin == FinRecepcion::Detenida && estado.Interrumpir))
             agregarFila(datos, rsTabla, r);
+        bloqueo.soltar(); // after the run's last write, not while the operator reads its box
     }
     terminar(r, inicio);
     if (r.fin == FinRecepcion::PaqueteIlegible || r.fin == FinRecepcion::Ocupada

@@ -203,6 +203,7 @@ ResumenEnvio EnvioMaestros::EnviarMaestros(const Datos &datos)
         return terminar(c);
     if (!exportarPaquete(c, tablas, {}))
         return terminar(c);
+    bloqueo.soltar(); // after the run's last write, not while the operator reads its boxes
     m_vista->avance(100);
     if (datos.correo)
         platform::msgBox(QStringLiteral("El paquete %1 está listo para enviarse por correo electrónico.")
