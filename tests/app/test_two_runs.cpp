@@ -120,8 +120,14 @@ protected:
             m_base = QStringLiteral("corridas_%1_%2")
                          .arg(QCoreApplication::applicationPid())
                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            // The password where libpq looks for it, never on a command line.
+            QFile claves(m_dir.filePath(QStringLiteral("pgpass")));
+            ASSERT_TRUE(claves.open(QIODevice::WriteOnly));
+            claves.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            claves.write(QStringLiteral("*:*:*:%1:%2\n").arg(m_usuario, m_clave).toUtf8());
         }
-        const apptest::Outcome hecha = apptest::run(QStringLiteral(IMAESTROS_DBINIT), items(), {}, m_dir.path());
+        const apptest::Outcome hecha =
+            apptest::run(QStringLiteral(IMAESTROS_DBINIT), items(), entorno(0), m_dir.path());
         ASSERT_EQ(hecha.status, 0) << hecha.err.toStdString();
         m_creada = true;
     }
@@ -144,7 +150,7 @@ protected:
     {
         return {QStringLiteral("@Server=") + m_servidor, QStringLiteral("@DbName=") + m_base,
                 QStringLiteral("@Usuario=") + (m_usuario.isEmpty() ? QStringLiteral("operador") : m_usuario),
-                QStringLiteral("@Password=") + m_clave};
+                QStringLiteral("@Password=")};
     }
     QStringList desatendida(bool envio) const
     {
@@ -158,6 +164,7 @@ protected:
         return {{QStringLiteral("IMAESTROS_HOME"), m_dir.path()},
                 {QStringLiteral("TMP"), m_dir.path()},
                 {QStringLiteral("TEMP"), m_dir.path()},
+                {QStringLiteral("PGPASSFILE"), m_dir.filePath(QStringLiteral("pgpass"))},
                 {QStringLiteral("IMAESTROS_ESPERA_CORRIDA"), QString::number(espera)}};
     }
     // The package RECIBIR/Archivos.zip: the same keys whatever the seed, other values.
