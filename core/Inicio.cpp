@@ -157,7 +157,8 @@ db::BloqueoCorrida &corridaDelProceso()
 
 // The unattended run's first write is its access row; its last, the exit time. The lock is
 // taken for the database the connection is about to open: nothing of the database is read
-// first, which a run stopped inside a transaction could keep locked.
+// first, which a run stopped inside a transaction could keep locked. A lock that cannot be
+// taken at all is said once the connection has told whether the database can be reached.
 platform::Status tomarCorrida(DB_Dll &db, const QString &cadenaConexion)
 {
     db.gCnn.setConnectionString(cadenaConexion.trimmed().isEmpty() ? db.construyeConnString() : cadenaConexion);
@@ -331,10 +332,9 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
     if (!db.gOpenFlag) {
         const bool unattended = takeCommandLine(text, cadenaConexion);
         const bool ask = db.gServidor.trimmed().isEmpty() || db.gUsuario.trimmed().isEmpty();
-        if (unattended && !ask) {
-            if (const platform::Status tomada = tomarCorrida(db, cadenaConexion); !tomada.ok())
-                return tomada;
-        }
+        const platform::Status tomada = unattended && !ask ? tomarCorrida(db, cadenaConexion) : platform::Status();
+        if (tomada.code() == kBaseOcupada)
+            return tomada;
         db.OpenServerADODB(ask, ubicacionCursor, cadenaConexion, true, true);
         if (!db.gOpenFlag) {
             // why it failed (a busy database, a refused login) reaches the log and the exit message
@@ -345,6 +345,8 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
             return platform::Status::failure(QStringLiteral("Sin conexión con la base de datos") + reason,
                                              kSinConexion);
         }
+        if (!tomada.ok())
+            return tomada; // a lock that cannot be taken, on a database that opens
         AbrirEstadisticas();
         gUsuarioLogeado = db.gUsuario;
         const bool settingsOk = runStep("conexión", [&] {

@@ -13,6 +13,7 @@
 #include "platform/ui/Operator.h"
 #include "schema/Schema.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -98,6 +99,38 @@ TEST_F(RunStart, TheLockIsHeldFromBeforeTheAccessRowUntilAfterTheExitTime)
     EXPECT_TRUE(Finalizar());
     EXPECT_EQ(accessRows(), QStringLiteral("1/1"));
     EXPECT_FALSE(heldByTheRun()) << "still held after the run ended";
+}
+
+// A database that cannot be reached is said as such (no connection), whatever its lock; a lock
+// that cannot be taken at all on a database that opens is said as such, never as a busy
+// database; neither run writes anything.
+TEST_F(RunStart, ALockThatCannotBeTakenIsNoBusyDatabase)
+{
+    struct Caso {
+        const char *nombre;
+        QString base;
+        int codigo;
+        const char *dice;
+    };
+    const QString lockFile = m_db + QStringLiteral(".imaestros-corrida");
+    ASSERT_TRUE(QDir().mkpath(lockFile)); // a folder where the lock file goes
+    const Caso casos[] = {
+        {"a database in a folder that is not there", QStringLiteral("/no-such-folder/suite.db"), kSinConexion,
+         "Sin conexión con la base de datos"},
+        {"a lock file that cannot be opened", m_db, kPasoFallido, "No se puede abrir el archivo de bloqueo"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        QString connection;
+        const platform::Status status = IniciarSistema(
+            false,
+            QStringLiteral("@Server=!; @DbName=%1; @Usuario=ana; @Password=; @ParametroAdicional=AUTO").arg(caso.base),
+            connection, 3);
+        EXPECT_EQ(status.code(), caso.codigo) << status.message().toStdString();
+        EXPECT_TRUE(status.message().contains(QString::fromUtf8(caso.dice))) << status.message().toStdString();
+        (void)Finalizar();
+        EXPECT_EQ(accessRows(), QStringLiteral("0/0"));
+    }
 }
 
 } // namespace
