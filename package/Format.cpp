@@ -252,6 +252,27 @@ std::optional<double> readNumber(const QString &text)
     return value;
 }
 
+std::optional<qint64> readWholeNumber(const QString &text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    char digits[24];
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof digits))
+        return std::nullopt;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (!(c >= u'0' && c <= u'9') && !(i == 0 && (c == u'-' || c == u'+') && t.size() > 1))
+            return std::nullopt;
+        if (c != u'+')
+            digits[n++] = char(c);
+    }
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n)
+        return std::nullopt;
+    return value;
+}
+
 namespace {
 
 bool readInt(QStringView text, int &out)

@@ -5,6 +5,7 @@
 #include "platform/ado/RowArrays.h"
 #include "platform/ado/Types.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace recepcion {
@@ -25,7 +26,11 @@ QString claveComparable(const Valores &clave, const QList<TerminoClave> &termino
         if (v.isNull()) {
             out += QStringLiteral("\x01");
         } else if (qsizetype(i) < terminos.size() && !terminos[qsizetype(i)].texto) {
-            out += QString::number(v.toDouble(), 'g', 17);
+            // whole numbers by every digit (a double would join ...992 and ...993)
+            const double x = v.toDouble();
+            out += v.kind() == platform::Variant::Kind::Int   ? QString::number(v.toInt64())
+                : x == std::trunc(x) && std::fabs(x) < 9.2e18 ? QString::number(qint64(x))
+                                                              : QString::number(x, 'g', 17);
         } else {
             QString t = v.toString();
             while (t.endsWith(QLatin1Char(' ')))

@@ -115,6 +115,9 @@ QString textoExacto(const QString &t)
 
 Valor numero(const ColumnaLocal &c, const QString &t, const QString &nombre)
 {
+    // A whole number keeps every digit: through a double, 9007199254740993 would be ...992.
+    if (const std::optional<qint64> entero = package::readWholeNumber(t))
+        return platform::Variant(static_cast<long long>(*entero));
     const std::optional<double> n = package::readNumber(t);
     if (!n)
         return Valor::failure(QStringLiteral("la columna %1 espera un número y el valor es \"%2\"").arg(nombre, t));

@@ -172,17 +172,13 @@ bool ExactValue::whole(const platform::Variant &value, Stored &out) const
         break;
     case Kind::Double: {
         const double x = value.toDouble();
-        if (!(std::fabs(x) < 1e15))
-            return false;
-        if (m_form == Form::Bit)
+        if (m_form == Form::Bit && !std::isnan(x))
             return putWhole(out, x != 0 ? 1 : 0);
-        DecimalDigits d = DecimalDigits::of(x);
-        d.digits.erase(d.digits.size() - std::min(d.digits.size(), size_t(d.scale)));
-        d.scale = 0;
-        n = 0;
-        for (const char c : d.digits)
-            n = n * 10 + (c - '0');
-        n = d.negative ? -n : n;
+        // A whole double is the number it holds: every digit, beyond 2^53 too.
+        const double whole = std::trunc(x);
+        if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+            return false;
+        n = static_cast<long long>(whole);
         break;
     }
     default:
@@ -193,14 +189,19 @@ bool ExactValue::whole(const platform::Variant &value, Stored &out) const
     return n >= m_lowest && n <= m_highest && putWhole(out, n);
 }
 
-// The shortest digits that read back as the double, as the engine reads a bound number.
+// The shortest digits that read back as the double, as the engine reads a bound number. A
+// value real cannot hold (beyond its range once rounded to its precision) is the engine's to
+// refuse.
 bool ExactValue::floating(const platform::Variant &value, Stored &out) const
 {
+    if (value.kind() != Kind::Int && value.kind() != Kind::Double)
+        return false;
+    const double x = value.kind() == Kind::Int ? double(value.toInt64()) : value.toDouble();
+    if (!std::isfinite(x) || (m_form == Form::Real && !(std::fabs(x) < kRealLimit)))
+        return false;
     if (value.kind() == Kind::Int)
         return putWhole(out, value.toInt64());
-    if (value.kind() != Kind::Double || !std::isfinite(value.toDouble()))
-        return false;
-    const auto end = std::to_chars(out.chars, out.chars + sizeof out.chars, value.toDouble()).ptr;
+    const auto end = std::to_chars(out.chars, out.chars + sizeof out.chars, x).ptr;
     out.length = int(end - out.chars);
     return true;
 }
@@ -218,8 +219,8 @@ bool ExactValue::decimal(const platform::Variant &value, Stored &out) const
     return put(out, d.text());
 }
 
-// Within the type's range, checked on the value as it comes; smalldatetime keeps minutes,
-// from 29.999 seconds up rounding to the next one.
+// Within the type's range, checked on the value as it comes and, for smalldatetime, once it
+// keeps minutes (from 29.999 seconds up rounding to the next one).
 bool ExactValue::date(const platform::Variant &value, Stored &out) const
 {
     if (value.kind() != Kind::DateTime)
@@ -244,6 +245,8 @@ bool ExactValue::date(const platform::Variant &value, Stored &out) const
             minutes = 0;
             day = day.addDays(1);
         }
+        if (day > last2079)
+            return false; // rounded past the range: the engine refuses it
         time = QTime(minutes / 60, minutes % 60);
         break;
     }

@@ -14,6 +14,8 @@ namespace ado {
 // is left to the engine, which converts it or refuses it with SQL Server's error.
 class ExactValue {
 public:
+    // The doubles a real (a 4-byte float) holds: below this, once rounded to its precision.
+    static constexpr double kRealLimit = 0x1.ffffffp+127;
     enum class Form : unsigned char {
         None, // a type the client does not convert
         Text, // char, varchar, nchar, nvarchar (width), text, ntext

@@ -68,7 +68,9 @@ bool ValueConversion::needsConversion(const QString &declared, BoundKind kind, b
                 return true;
         return false;
     };
-    const bool floating = is({"FLOAT", "REAL", "DOUBLE"});
+    // PostgreSQL's real refuses what a 4-byte float cannot hold (8115); the embedded engine's
+    // would keep any double.
+    const bool floating = is({"FLOAT", "DOUBLE"}) || (postgreSql && is({"REAL"}));
     // PostgreSQL's numeric(p,s) rounds half away from zero and refuses an overflow (8115) as
     // SQL Server does; a DECIMAL without its precision is PostgreSQL's unbounded numeric.
     const bool sizedDecimal = is({"DECIMAL", "NUMERIC"}) && !d.sizes.isEmpty();

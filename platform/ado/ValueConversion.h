@@ -35,8 +35,8 @@ public:
     // Whether a value of `kind` (bound, so its type is known) needs the conversion to be written
     // to a column of `declared` type: no when the engine stores it as SQL Server would and
     // refuses what SQL Server refuses with the same number by itself (an int into a bigint;
-    // on PostgreSQL also an int into an int, a number into a decimal(p,s), a date into a
-    // datetime). Unset: yes.
+    // on PostgreSQL also an int into an int, a number into a decimal(p,s) or a real, a date
+    // into a datetime). Unset: yes.
     static bool needsConversion(const QString &declared, BoundKind kind, bool postgreSql);
     // A character type (CHAR, VARCHAR, NCHAR, NVARCHAR, TEXT, NTEXT, with or without size).
     static bool isText(const QString &declared);

@@ -65,6 +65,14 @@ BEGIN
     RETURN n;
 END $$;
 
+-- A double's whole part, every digit of it (a double cast to numeric keeps 15): through
+-- bigint within its range; beyond it the double as it casts, for the range check to refuse.
+CREATE OR REPLACE FUNCTION vk_wholeof(v double precision) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN v >= -9223372036854775808::float8 AND v < 9223372036854775808::float8
+                THEN trunc(v)::bigint::numeric ELSE v::numeric END
+$$;
+
 DO $$
 DECLARE
     t record;
@@ -83,11 +91,12 @@ BEGIN
                            'AS $f$ SELECT vk_whole(v::numeric, col, %s, %s, %L, %L)::%s $f$',
                            t.name, source, t.result, t.lo, t.hi, t.tname, t.numover, t.result);
         END LOOP;
-        FOREACH source IN ARRAY ARRAY['numeric', 'double precision'] LOOP
-            EXECUTE format('CREATE OR REPLACE FUNCTION %I(v %s, col text) RETURNS %s LANGUAGE sql IMMUTABLE '
-                           'AS $f$ SELECT vk_whole(v::numeric, col, %s, %s, %L, %L)::%s $f$',
-                           t.name, source, t.result, t.lo, t.hi, t.tname, 'V8115', t.result);
-        END LOOP;
+        EXECUTE format('CREATE OR REPLACE FUNCTION %I(v numeric, col text) RETURNS %s LANGUAGE sql IMMUTABLE '
+                       'AS $f$ SELECT vk_whole(v, col, %s, %s, %L, %L)::%s $f$',
+                       t.name, t.result, t.lo, t.hi, t.tname, 'V8115', t.result);
+        EXECUTE format('CREATE OR REPLACE FUNCTION %I(v double precision, col text) RETURNS %s LANGUAGE sql IMMUTABLE '
+                       'AS $f$ SELECT vk_whole(vk_wholeof(v), col, %s, %s, %L, %L)::%s $f$',
+                       t.name, t.result, t.lo, t.hi, t.tname, 'V8115', t.result);
     END LOOP;
 END $$;
 
@@ -297,6 +306,20 @@ CREATE OR REPLACE FUNCTION vk_tominute(t timestamp) RETURNS timestamp(3)
 LANGUAGE sql IMMUTABLE AS $$
     SELECT date_trunc('minute', t) + CASE WHEN extract(second FROM t) >= 29.999 THEN interval '1 minute' ELSE interval '0' END
 $$;
+-- ... and refuses a value that rounding takes past 6 June 2079 (`code`: as for the source).
+CREATE OR REPLACE FUNCTION vk_tominute(t timestamp, col text, code text) RETURNS timestamp(3)
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    r timestamp := vk_tominute(t);
+BEGIN
+    IF r::date > '2079-06-06'::date THEN
+        IF code = 'V8115' THEN
+            PERFORM vk_fail(code, format('Error de desbordamiento aritmético al convertir expression al tipo de datos smalldatetime (valor %s).', t), col);
+        END IF;
+        PERFORM vk_fail(code, format('La conversión a smalldatetime produjo un valor fuera de intervalo (valor ''%s'').', t), col);
+    END IF;
+    RETURN r;
+END $$;
 
 DO $$
 DECLARE
@@ -304,18 +327,20 @@ DECLARE
     source text;
 BEGIN
     FOR t IN SELECT * FROM (VALUES ('vk_datetime', '1753-01-01'::date, '9999-12-31'::date, 'datetime', 'x'),
-                                   ('vk_smalldatetime', '1900-01-01', '2079-06-06', 'smalldatetime', 'vk_tominute(x)'))
+                                   ('vk_smalldatetime', '1900-01-01', '2079-06-06', 'smalldatetime',
+                                    'vk_tominute(x, col, ''@'')'))
                  AS x(name, lo, hi, tname, fit) LOOP
         EXECUTE format('CREATE OR REPLACE FUNCTION %I(v text, col text) RETURNS timestamp(3) LANGUAGE sql IMMUTABLE '
-                       'AS $f$ SELECT %s FROM vk_datetext(v, col, %L, %L, %L) AS x $f$', t.name, t.fit, t.lo, t.hi, t.tname);
+                       'AS $f$ SELECT %s FROM vk_datetext(v, col, %L, %L, %L) AS x $f$',
+                       t.name, replace(t.fit, '@', 'V0242'), t.lo, t.hi, t.tname);
         FOREACH source IN ARRAY ARRAY['integer', 'bigint', 'numeric', 'double precision'] LOOP
             EXECUTE format('CREATE OR REPLACE FUNCTION %I(v %s, col text) RETURNS timestamp(3) LANGUAGE sql IMMUTABLE '
                            'AS $f$ SELECT %s FROM vk_datenum(v::double precision, col, %L, %L, %L) AS x $f$',
-                           t.name, source, t.fit, t.lo, t.hi, t.tname);
+                           t.name, source, replace(t.fit, '@', 'V8115'), t.lo, t.hi, t.tname);
         END LOOP;
         EXECUTE format('CREATE OR REPLACE FUNCTION %I(v timestamp, col text) RETURNS timestamp(3) LANGUAGE sql '
                        'IMMUTABLE AS $f$ SELECT %s FROM vk_daterange(v, col, %L, %L, %L, ''datetime2'') AS x $f$',
-                       t.name, t.fit, t.lo, t.hi, t.tname);
+                       t.name, replace(t.fit, '@', 'V0242'), t.lo, t.hi, t.tname);
         EXECUTE format('CREATE OR REPLACE FUNCTION %I(v date, col text) RETURNS timestamp(3) LANGUAGE sql '
                        'IMMUTABLE AS $f$ SELECT vk_daterange(v::timestamp, col, %L, %L, %L, ''date'') $f$',
                        t.name, t.lo, t.hi, t.tname);

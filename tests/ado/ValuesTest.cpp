@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 
 using namespace ado;
 using platform::Variant;
@@ -24,7 +25,8 @@ protected:
             return;
         recreateTable(QStringLiteral("T_VAL"),
                       QStringLiteral("ID INT PRIMARY KEY, I INT, S SMALLINT, TI TINYINT, BI BIGINT, B BIT, F FLOAT, "
-                                     "M MONEY, D DECIMAL(10,2), DT DATETIME, SD SMALLDATETIME, DA DATE, C VARCHAR(4)"));
+                                     "M MONEY, D DECIMAL(10,2), DT DATETIME, SD SMALLDATETIME, DA DATE, C VARCHAR(4), "
+                                     "R REAL"));
     }
 };
 
@@ -54,6 +56,12 @@ const ValueCase kValues[] = {
     {"TI", "300", {}, 220},
     {"TI", "-1", {}, 220},
     {"BI", "'9007199254740993'", 9007199254740993LL},
+    {"BI", "9007199254740993", 9007199254740993LL},
+    {"BI", "9223372036854775807", 9223372036854775807LL},
+    {"BI", "'9223372036854775807'", 9223372036854775807LL},
+    {"BI", "-9223372036854775808", std::numeric_limits<long long>::min()},
+    {"BI", "9223372036854775808", {}, 8115},
+    {"BI", "'9223372036854775808'", {}, 8114},
     {"B", "5", true},
     {"B", "'true'", true},
     {"B", "0", false},
@@ -81,6 +89,14 @@ const ValueCase kValues[] = {
     {"DT", "'01/01/1753'", at(1753, 1, 1)},
     {"DT", "20210201", {}, 8115},
     {"SD", "'01/02/2021 10:30:45'", at(2021, 2, 1, 10, 31)},
+    {"SD", "'06/06/2079 23:59:29'", at(2079, 6, 6, 23, 59)},
+    {"SD", "'06/06/2079 23:59:30'", {}, 242},
+    {"SD", "65534.9999", at(2079, 6, 6)},
+    {"SD", "65535.9999", {}, 8115},
+    {"R", "1e38", 1e38},
+    {"R", "-2.5", -2.5},
+    {"R", "3.4028236e38", {}, 8115},
+    {"R", "'-3.4028236e38'", {}, 8115},
     {"DA", "'01/02/2021 10:30'", at(2021, 2, 1)},
     {"C", "'abc   '", QStringLiteral("abc ")},
     {"C", "'abcde'", {}, native::StringTruncated},
@@ -182,6 +198,8 @@ TEST_P(ValuesTest, BoundDatesKeepTheRangeOfTheColumnsType)
         {"SD", at(1899, 12, 31, 23, 59), false},
         {"SD", at(1900, 1, 1), true},
         {"SD", at(2079, 6, 7), false},
+        {"SD", at(2079, 6, 6, 23, 59, 29), true},
+        {"SD", at(2079, 6, 6, 23, 59, 30), false}, // the next minute is past the range
         {"DA", at(1, 1, 1), true},
     };
     Command insert;

@@ -7,8 +7,10 @@
 #include "package/LineReader.h"
 #include "package/LineWriter.h"
 #include "platform/TextFile.h"
+#include "platform/ado/Types.h"
 #include "reception/ReglasTablas.h"
 #include "reception/Renglon.h"
+#include "reception/TablaLocal.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -83,6 +86,39 @@ TEST(PackageFormat, NumbersTakeADecimalCommaOrPoint)
     EXPECT_EQ(package::writeNumber(1234.5), QStringLiteral("1234,5"));
     EXPECT_EQ(package::writeNumber(-0.25), QStringLiteral("-0,25"));
     EXPECT_EQ(package::writeNumber(7), QStringLiteral("7"));
+}
+
+// Whole numbers keep every digit to 64 bits: as a column's value the reception binds them as
+// such, never through a double (9007199254740993 would become ...992).
+TEST(PackageFormat, WholeNumbersKeepEveryDigit)
+{
+    const struct {
+        const char *texto;
+        std::optional<qint64> valor;
+    } casos[] = {
+        {"9007199254740993", 9007199254740993LL},
+        {" 9223372036854775807 ", 9223372036854775807LL},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"+12", 12},
+        {"-0", 0},
+        {"007", 7},
+        {"9223372036854775808", std::nullopt},
+        {"12,0", std::nullopt},
+        {"1.000", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"", std::nullopt},
+        {"\u0661", std::nullopt},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(package::readWholeNumber(QString::fromUtf8(c.texto)), c.valor) << c.texto;
+    const recepcion::ColumnaLocal bigint{QStringLiteral("N"), ado::adBigInt, 0, recepcion::ClaseColumna::Numero};
+    for (const char *texto : {"9007199254740993", "9223372036854775807", "-9223372036854775807"}) {
+        const platform::Result<platform::Variant> v = recepcion::valorPara(bigint, QString::fromLatin1(texto));
+        ASSERT_TRUE(v.ok()) << texto;
+        EXPECT_EQ(v.value().kind(), platform::Variant::Kind::Int) << texto;
+        EXPECT_EQ(QString::number(v.value().toInt64()), QString::fromLatin1(texto));
+    }
 }
 
 TEST(PackageFormat, DatesAreDayFirst)

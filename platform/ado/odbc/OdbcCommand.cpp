@@ -84,7 +84,8 @@ ParameterBuffer bufferFor(const BoundValue &bound, bool postgreSql)
         } else if (!postgreSql) {
             b.cType = SQL_C_SBIGINT, b.sqlType = SQL_BIGINT, b.columnSize = 19;
             b.data = bytesOf(SQLBIGINT(n));
-        } else if (std::abs(n) < (qint64(1) << 53)) { // exact as a double, which the driver sends as a number
+        } else if (n > -(qint64(1) << 53) && n < (qint64(1) << 53)) {
+            // exact as a double, which the driver sends as a number
             b.cType = SQL_C_DOUBLE, b.sqlType = SQL_DOUBLE, b.columnSize = 15;
             b.data = bytesOf(double(n));
         } else { // beyond a double: its digits (the driver sends them as text)

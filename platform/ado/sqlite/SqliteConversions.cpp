@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "platform/ado/DecimalDigits.h"
+#include "platform/ado/ExactValue.h"
 
 #include <QDate>
 #include <QString>
@@ -301,14 +302,21 @@ void convertBit(Out &ctx, const In &v, const In *column)
 
 // ------------------------------------------------------------------ float and decimal
 
-void convertFloat(Out &ctx, const In &v, const In *column)
+// float, or real: a real holds what a 4-byte float holds, and refuses (8115) what it cannot.
+void convertFloating(Out &ctx, const In &v, const In *column, const char *type)
 {
+    const bool real = std::strcmp(type, "real") == 0;
     switch (v.type()) {
     case SQLITE_NULL:
         return ctx.null();
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return ctx.real(v.real());
+    case SQLITE_FLOAT: {
+        const double x = v.real();
+        if (real && !(std::fabs(x) < ExactValue::kRealLimit))
+            return overflow(ctx, 8115, v.type() == SQLITE_INTEGER ? "bigint" : "float", type,
+                            QString::number(x, 'g', 17), column);
+        return ctx.real(x);
+    }
     case SQLITE_TEXT: {
         const std::string_view s = trimmed(v);
         DecimalDigits d;
@@ -316,17 +324,20 @@ void convertFloat(Out &ctx, const In &v, const In *column)
             return ctx.real(0.0);
         if (!DecimalDigits::parse(s, true, d))
             return fail(ctx, 8114,
-                        QStringLiteral("Error al convertir el tipo de datos varchar a float (valor '%1').%2")
-                            .arg(textOf(v), columnOf(column)));
+                        QStringLiteral("Error al convertir el tipo de datos varchar a %1 (valor '%2').%3")
+                            .arg(QLatin1String(type), textOf(v), columnOf(column)));
         const double x = d.toDouble();
-        if (std::isinf(x))
-            return overflow(ctx, 8115, "varchar", "float", textOf(v), column);
+        if (std::isinf(x) || (real && !(std::fabs(x) < ExactValue::kRealLimit)))
+            return overflow(ctx, 8115, "varchar", type, textOf(v), column);
         return ctx.real(x);
     }
     default:
-        return typeClash(ctx, "float", column);
+        return typeClash(ctx, type, column);
     }
 }
+
+void convertFloat(Out &ctx, const In &v, const In *column) { convertFloating(ctx, v, column, "float"); }
+void convertReal(Out &ctx, const In &v, const In *column) { convertFloating(ctx, v, column, "real"); }
 
 struct DecimalType {
     const char *name;
@@ -544,9 +555,13 @@ void convertDate(Out &ctx, const In &v, const In *column, DateKind kind)
         const double days = v.real();
         const double whole = std::floor(days);
         const QDate date = std::fabs(whole) < 4e6 ? QDate(1900, 1, 1).addDays(qint64(whole)) : QDate();
-        if (!inRange(kind, date))
+        const DateText::Parts p = inRange(kind, date)
+            ? fitted(kind, partsOf(date, qint64(std::llround((days - whole) * 86400000.0))))
+            : DateText::Parts{};
+        // rounded to the minute, the last minute of the range may pass it
+        if (!inRange(kind, date) || !inRange(kind, QDate(p.year, p.month, p.day)))
             return overflow(ctx, 8115, "expression", name, QString::number(days, 'g', 17), column);
-        return resultDate(ctx, fitted(kind, partsOf(date, qint64(std::llround((days - whole) * 86400000.0)))));
+        return resultDate(ctx, p);
     }
     case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(v.text());
@@ -559,12 +574,14 @@ void convertDate(Out &ctx, const In &v, const In *column, DateKind kind)
                         QStringLiteral("Error de conversión al convertir una fecha u hora a partir de una "
                                        "cadena de caracteres (valor '%1').%2")
                             .arg(textOf(v), columnOf(column)));
-        if (!inRange(kind, QDate(parts->year, parts->month, parts->day)))
+        const DateText::Parts p = fitted(kind, *parts);
+        if (!inRange(kind, QDate(parts->year, parts->month, parts->day))
+            || !inRange(kind, QDate(p.year, p.month, p.day)))
             return fail(ctx, 242,
                         QStringLiteral("La conversión del tipo de datos varchar en %1 produjo un valor "
                                        "fuera de intervalo (valor '%2').%3")
                             .arg(QLatin1String(name), textOf(v), columnOf(column)));
-        return resultDate(ctx, fitted(kind, *parts));
+        return resultDate(ctx, p);
     }
     default:
         return typeClash(ctx, name, column);
@@ -814,7 +831,7 @@ const struct {
     {"vk_bigint", Function::BigInt, 2, function<convertWhole<kBigint>>},
     {"vk_bit", Function::Bit, 2, function<convertBit>},
     {"vk_float", Function::Float, 2, function<convertFloat>},
-    {"vk_real", Function::Real, 2, function<convertFloat>},
+    {"vk_real", Function::Real, 2, function<convertReal>},
     {"vk_money", Function::Money, 2, function<convertMoney<kMoney>>},
     {"vk_smallmoney", Function::SmallMoney, 2, function<convertMoney<kSmallmoney>>},
     {"vk_decimal", Function::Decimal, 4, decimalFunction},
@@ -854,8 +871,9 @@ void SqliteConversions::convert(const Conversion &c, const Value &value, Result 
     case Function::Bit:
         return convertBit(out, v, col);
     case Function::Float:
-    case Function::Real:
         return convertFloat(out, v, col);
+    case Function::Real:
+        return convertReal(out, v, col);
     case Function::Money:
         return convertDecimal(out, v, col, kMoney);
     case Function::SmallMoney:

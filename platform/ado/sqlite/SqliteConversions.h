@@ -18,7 +18,8 @@ namespace ado {
 // - whole numbers (int, smallint, tinyint, bigint): decimals are cut off, text must be a
 //   whole number ('' is 0) - 245, overflow 220 / 8115 / 244 / 248;
 // - bit: any non-zero number is 1, 'true'/'false' as words;
-// - float, real: text must be a number - 8114;
+// - float, real: text must be a number - 8114; real refuses what a 4-byte float cannot hold
+//   (3.4028236e38) - 8115;
 // - decimal(p,s), money, smallmoney: rounded to the scale, half away from zero, from the
 //   value's shortest decimal form (12.345 rounds as written) - 8114 / 235, overflow 8115
 //   (money from -922337203685477.5808 to 922337203685477.5807, as SQL Server's). Stored
@@ -26,8 +27,8 @@ namespace ado {
 //   exactly those digits; a value no double holds (more than 15 significant digits, as a
 //   rule) is refused with 8115 rather than rounded;
 // - datetime, smalldatetime, date: the text forms DateText reads ('' is 1900-01-01),
-//   numbers as days from 1900-01-01 - 241 / 242, overflow 8115; stored as DateText's
-//   normalised text;
+//   numbers as days from 1900-01-01 - 241 / 242, overflow 8115 (a smalldatetime rounded to
+//   the minute past 6 June 2079 too); stored as DateText's normalised text;
 // - char(n): blanks beyond the width are dropped; other excess is left for the length
 //   check (8152);
 // - vk_num(text, number): a character column compared with a bare number is read as a
