@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryDir;
@@ -35,8 +36,14 @@ public:
 
     // Removes the folders "<prefix>*" in `parent` that no live process holds; returns
     // their paths. Only real folders of this user are touched: a link of such a name,
-    // or another user's folder, is left alone.
+    // or another user's folder, is left alone. Each folder is removed below a descriptor
+    // opened without following links, so a link swapped in after the check is removed
+    // itself, never followed.
     static QStringList removeAbandoned(const QString &parent, const QString &prefix);
+
+    // For tests: called with each folder's path after it was checked and before what is
+    // below it is removed (empty: none).
+    static void setRemovalHookForTests(std::function<void(const QString &folder)> hook);
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -169,6 +169,46 @@ TEST_F(ZipStaging, OnlyOwnFoldersWithoutAHolderAreRemoved)
     EXPECT_TRUE(QFileInfo(fresh).isDir());
 }
 
+// A link swapped in for a folder after its check, at the top or further down: the removal
+// goes on below the descriptor it opened, and nothing outside the drop folder is touched.
+TEST_F(ZipStaging, LinkSwappedInDuringTheRemovalIsNeverFollowed)
+{
+    struct Case {
+        const char *name;
+        const char *swapped; // below the abandoned folder; "" is the folder itself
+        bool folderRemoved;
+    };
+    const Case cases[] = {{"the folder itself", "", false}, {"a folder below it", "/sub", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outside = m_base.filePath(QStringLiteral("fuera"));
+        const QString aside = m_base.filePath(QStringLiteral("apartado"));
+        QDir(aside).removeRecursively();
+        writeFile(outside + QStringLiteral("/propio.txt"), "no se borra\r\n");
+        writeFile(outside + QStringLiteral("/sub/propio.txt"), "tampoco\r\n");
+        const QString left = m_target + QStringLiteral("/.imaestros-unzip-dejada");
+        writeFile(left + QStringLiteral("/0"), QByteArray(10, 'x'));
+        writeFile(left + QStringLiteral("/sub/1"), QByteArray(10, 'y'));
+        age(left, ziplayer::PrivateFolder::kGraceSeconds + 60);
+        const QString victim = left + QString::fromLatin1(c.swapped);
+        ziplayer::PrivateFolder::setRemovalHookForTests([&](const QString &folder) {
+            if (folder != victim)
+                return;
+            ASSERT_TRUE(QDir().rename(victim, aside));
+            ASSERT_TRUE(QFile::link(outside + QString::fromLatin1(c.swapped), victim));
+        });
+
+        const QStringList removed = ziplayer::StagedExtraction::removeAbandonedStaging(m_target);
+        ziplayer::PrivateFolder::setRemovalHookForTests({});
+
+        EXPECT_EQ(readFile(outside + QStringLiteral("/propio.txt")), QByteArray("no se borra\r\n"));
+        EXPECT_EQ(readFile(outside + QStringLiteral("/sub/propio.txt")), QByteArray("tampoco\r\n"));
+        EXPECT_EQ(removed, c.folderRemoved ? QStringList{left} : QStringList());
+        EXPECT_EQ(QFileInfo(left).isSymLink(), !c.folderRemoved) << "a link at the top is left where it is";
+        QFile::remove(left);
+    }
+}
+
 TEST_F(ZipStaging, KilledPackingLeavesNothingForTheNextOne)
 {
     // A packing killed half-way leaves its private folder beside the archive.
