@@ -1584,7 +1584,8 @@ QString Writer::call(int name, int open, int close, bool &textual)
     if (equalsAny(f, {"SCOPE_IDENTITY"}) && args.empty())
         return pg() ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
     if (equalsAny(f, {"ISNULL"}) && args.size() == 2) {
-        textual = type(nextSig(args[1].b, args[1].e)) == Type::String;
+        const int first = nextSig(args[1].b, args[1].e); // the second argument may be empty
+        textual = first < args[1].e && type(first) == Type::String;
         return (pg() ? QStringLiteral("COALESCE(") : QStringLiteral("IFNULL(")) + arg(0) + u',' + arg(1) + u')';
     }
     if (equalsAny(f, {"LEN"}) && args.size() == 1)
@@ -1620,12 +1621,12 @@ QString Writer::call(int name, int open, int close, bool &textual)
 QString Writer::convert(const std::vector<Range> &args)
 {
     const int typeTok = nextSig(args[0].b, args[0].e);
-    if (type(typeTok) != Type::Word)
+    if (typeTok >= args[0].e || type(typeTok) != Type::Word)
         return {};
     const QString value = expr(args[1].b, args[1].e).trimmed();
     if (args.size() == 3) {
         const int style = nextSig(args[2].b, args[2].e);
-        if (text(style) != u"103" || !isTextType(text(typeTok)))
+        if (style >= args[2].e || text(style) != u"103" || !isTextType(text(typeTok)))
             return {};
         return pg() ? QStringLiteral("TO_CHAR(%1,'DD/MM/YYYY')").arg(value)
                     : QStringLiteral("strftime('%d/%m/%Y',%1)").arg(value);

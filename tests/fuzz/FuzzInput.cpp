@@ -82,6 +82,27 @@ const QStringList kColumns = {QStringLiteral("ID"), QStringLiteral("TXT"),  QStr
 
 } // namespace
 
+const QStringList &FuzzInput::regressions()
+{
+    static const QStringList statements = {
+        // the last argument of a call empty at the end of the text: read past the tokens
+        QStringLiteral("L(T,ISNULL(T,"),
+        QStringLiteral("DELETE FROM T_FZ WHERE CHARINDEX(LTRIM(N), ISNULL(a.ID,"),
+        // numbers the cache cut otherwise than the translator: two points, a point first,
+        // an exponent or a symbol before them
+        QStringLiteral("INSERT INTO T_FZ (ID, N) VALUES (5,.12.7)"),
+        QStringLiteral("SELECT MAX(F) FROM T_FZ WHERE.38.73100 < N"),
+        QStringLiteral("SELECT SUM(M) FROM T_FZ HAVING SUM(M) > .0.3"),
+        QStringLiteral("SELECT SUBSTRING(NULL, ?,.88888888888888888888880400)"),
+        QStringLiteral("SELECT ID FROM T_FZ WHERE M = 9223372036854771e999.5807777777777777777777777777"),
+        QStringLiteral("SELECT ID FROM T_FZ WHERE N = 1 AND M = 922337$03685477.58(07"),
+        // a word glued to a number or a symbol: CONVERT reads its style's digits
+        QStringLiteral("SELECT 1e999CONVERT(varchar(10), D, 103) AS F FROM T_FZ"),
+        QStringLiteral("SELECT $CONVERT(varchar(10), D, 103) AS F FROM T_FZ"),
+    };
+    return statements;
+}
+
 quint64 FuzzInput::seedFromEnvironment()
 {
     bool ok = false;

@@ -21,6 +21,9 @@ public:
     // IMAESTROS_FUZZ_CASES, or `fallback`.
     static int casesFromEnvironment(int fallback);
 
+    // The smallest statements of the cases earlier seeds found, kept as they failed.
+    static const QStringList &regressions();
+
     QString statement(); // one of the three kinds, chosen at random
     QString written();   // one the system writes, as it writes it
     QString generated(); // from the grammar

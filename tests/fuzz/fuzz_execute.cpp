@@ -96,6 +96,12 @@ TEST_F(FuzzExecute, StatementsFailCleanly)
     }
 }
 
+TEST_F(FuzzExecute, CasesEarlierSeedsFoundFailCleanly)
+{
+    for (const QString &sql : fuzz::FuzzInput::regressions())
+        expectClean(describe(sql), [&] { m_cnn.Execute(sql); });
+}
+
 TEST_F(FuzzExecute, BoundValuesConvertOrFailWithSqlServerNumbers)
 {
     const quint64 seed = fuzz::FuzzInput::seedFromEnvironment() + 1;

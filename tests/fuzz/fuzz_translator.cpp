@@ -30,39 +30,31 @@ public:
 
 std::string describe(const QString &sql)
 {
-    QString shown = sql.left(300);
+    QString shown = sql.left(600);
     shown.replace(QChar(0), QStringLiteral("\\0"));
     return shown.toStdString();
 }
 
-TEST(FuzzTranslator, NoCrashNoHangAndTheCacheAgrees)
-{
-    const quint64 seed = fuzz::FuzzInput::seedFromEnvironment();
-    const int cases = fuzz::FuzzInput::casesFromEnvironment(10000);
-    RecordProperty("seed", std::to_string(seed));
-    fuzz::FuzzInput input(seed);
-    FuzzCatalog catalog;
-    const SqlTranslator plain(Engine::SQLite);
-    const SqlTranslator sqlite(Engine::SQLite, &catalog);
-    const SqlTranslator postgresql(Engine::PostgreSQL, &catalog);
-    TranslationCache cache(Engine::SQLite);
-    for (int k = 0; k < cases; ++k) {
-        const QString sql = input.statement();
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(k) + ": " + describe(sql));
+// One statement through every road: no crash, no hang, and the cache gives what the
+// translator gives.
+class Roads {
+public:
+    void check(const QString &sql)
+    {
         QElapsedTimer clock;
         clock.start();
-        sqlite.translate(sql);
-        postgresql.translate(sql);
-        const QList<TranslatedStatement> expected = plain.translate(sql);
-        const QList<TranslatedStatement> cached = cache.translate(sql);
+        m_sqlite.translate(sql);
+        m_postgresql.translate(sql);
+        const QList<TranslatedStatement> expected = m_plain.translate(sql);
+        const QList<TranslatedStatement> cached = m_cache.translate(sql);
         ASSERT_EQ(cached.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(cached[i].kind, expected[i].kind);
-            EXPECT_EQ(cached[i].sql, expected[i].sql);
+            EXPECT_EQ(describe(cached[i].sql), describe(expected[i].sql));
         }
         QList<TranslatedStatement> bound;
         std::vector<QStringView> literals;
-        if (cache.translateBound(sql, bound, literals)) {
+        if (m_cache.translateBound(sql, bound, literals)) {
             EXPECT_EQ(bound.size(), expected.size());
         }
         if (!sql.contains(QLatin1String("@vkp"), Qt::CaseInsensitive)) {
@@ -72,8 +64,39 @@ TEST(FuzzTranslator, NoCrashNoHangAndTheCacheAgrees)
             EXPECT_EQ(int(order.size()), markers);
         }
         EXPECT_LT(clock.elapsed(), 2000) << "slow translation";
+    }
+
+private:
+    FuzzCatalog m_catalog;
+    const SqlTranslator m_plain{Engine::SQLite};
+    const SqlTranslator m_sqlite{Engine::SQLite, &m_catalog};
+    const SqlTranslator m_postgresql{Engine::PostgreSQL, &m_catalog};
+    TranslationCache m_cache{Engine::SQLite};
+};
+
+TEST(FuzzTranslator, NoCrashNoHangAndTheCacheAgrees)
+{
+    const quint64 seed = fuzz::FuzzInput::seedFromEnvironment();
+    const int cases = fuzz::FuzzInput::casesFromEnvironment(10000);
+    RecordProperty("seed", std::to_string(seed));
+    fuzz::FuzzInput input(seed);
+    Roads roads;
+    for (int k = 0; k < cases; ++k) {
+        const QString sql = input.statement();
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(k) + ": " + describe(sql));
+        roads.check(sql);
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST(FuzzTranslator, CasesEarlierSeedsFoundStayFixed)
+{
+    for (const QString &sql : fuzz::FuzzInput::regressions()) {
+        SCOPED_TRACE(describe(sql));
+        Roads roads;
+        roads.check(sql);
+        roads.check(sql); // the second time from the cache's memory
     }
 }
 

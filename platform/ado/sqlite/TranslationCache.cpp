@@ -12,6 +12,7 @@ constexpr int kIndexDigits = 6;
 const QLatin1String kNumberMark("987654"); // a placeholder number: 987654nnnnnn
 constexpr QChar kStringMark = QChar(0x01); // a placeholder text: '\x01nnnnnn'
 
+// Where a placeholder may stand: a character that glues to it makes another token.
 bool isWordChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -19,6 +20,47 @@ bool isWordChar(QChar c)
         return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
             || u == u'@' || u == u'#' || u == u'$';
     return c.isLetterOrNumber();
+}
+
+// Tokens as SqlTokenizer reads them: the shape must cut the text where the translator does,
+// or a literal is taken for another (".12.7" is one number there, "1e5CONVERT" a number and
+// a word).
+bool startsWord(QChar c) { return c.isLetter() || c == u'_' || c == u'#'; }
+
+bool continuesWord(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$'; }
+
+bool startsNumber(const QChar *s, qsizetype i, qsizetype n)
+{
+    return s[i].isDigit() || (s[i] == u'.' && i + 1 < n && s[i + 1].isDigit());
+}
+
+// End of the number at i; `exponent` tells whether it has one.
+qsizetype numberEnd(const QChar *s, qsizetype i, qsizetype n, bool &exponent)
+{
+    while (i < n && (s[i].isDigit() || s[i] == u'.'))
+        ++i;
+    exponent = false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        if (j < n && s[j].isDigit()) {
+            exponent = true;
+            for (i = j; i < n && s[i].isDigit(); ++i) {
+            }
+        }
+    }
+    return i;
+}
+
+// Only plain ASCII digits (and points) stand for a placeholder: whatever else the translator
+// might read by its content.
+bool plainDigits(QStringView number)
+{
+    for (const QChar c : number)
+        if (!((c >= u'0' && c <= u'9') || c == u'.'))
+            return false;
+    return true;
 }
 
 // Index of the character closing a quoted piece that starts at `open`; -1 when unterminated.
@@ -112,28 +154,31 @@ bool TranslationCache::shapeOf(const QString &sql, QString &shape, std::vector<Q
                 return false;
             end += 2;
         } else if (c == u'[' || c == u'"') {
-            end = closing(sql, i, c == u'[' ? QChar(u']') : QChar(u'"'), c == u'"');
+            end = closing(sql, i, c == u'[' ? QChar(u']') : QChar(u'"'), true);
             if (end < 0)
                 return false;
             ++end;
-        } else if (c >= u'0' && c <= u'9') {
-            while (end < n && (s[end].isDigit() || s[end] == u'.'))
-                ++end;
-            if (end < n && isWordChar(s[end])) { // 1e5, 0x1F: kept as they stand
-                while (end < n && isWordChar(s[end]))
-                    ++end;
-            } else {
+        } else if (startsNumber(s, i, n)) {
+            bool exponent = false;
+            end = numberEnd(s, i, n, exponent);
+            const QStringView number(s + i, end - i);
+            // 1e5, 0x1F (a number and a word), digits of other scripts: kept as they stand
+            const bool glued = (end < n && isWordChar(s[end])) || (i > 0 && isWordChar(s[i - 1]));
+            if (!exponent && !glued && plainDigits(number)) {
                 if (byDepth == depth && last != Last::Other)
                     bindable = false;
                 // a number a double would round goes as text (see SqlTranslator): by its content
-                const QStringView number(s + i, end - i);
                 if (number.contains(u'.') && !ValueConversion::exactAsDouble(number))
                     return false;
                 placeholder(i, end, false);
             }
             last = Last::Other;
-        } else if (c > u' ' && isWordChar(s[i])) {
-            while (end < n && isWordChar(s[end]))
+        } else if (c == u'@') { // a variable or a marker
+            while (end < n && (continuesWord(s[end]) || s[end] == u'@'))
+                ++end;
+            last = Last::Other;
+        } else if (startsWord(s[i])) {
+            while (end < n && continuesWord(s[end]))
                 ++end;
             const QStringView word(s + i, end - i);
             // CONVERT reads its style number, TOP n PERCENT its number; CREATE and ALTER read column sizes.

@@ -18,7 +18,9 @@ namespace ado {
 //
 // This holds because SqlTranslator decides by a literal's kind, never by its content, except
 // for numbers in CONVERT (the date style) and in CREATE/ALTER (column sizes): such statements
-// are translated afresh every time. Tests compare both roads over the statements the system
+// are translated afresh every time. The shape cuts the text where SqlTokenizer does, so that
+// a placeholder stands for exactly one of the translator's tokens; a number glued to a word,
+// or with an exponent, stays as written. Tests compare both roads over the statements the system
 // writes; a new translator rule that reads a literal's content must be listed here too.
 class TranslationCache {
 public:
