@@ -266,7 +266,8 @@ private:
     bool m_keyList = false;                // a key constraint on PostgreSQL, which takes no ASC/DESC
     int m_depth = 0;                       // parentheses being translated
     static constexpr int kMaxDepth = 200;
-    static constexpr qsizetype kMaxRepeatedText = 20000; // text a rewrite may write twice
+    int m_repeated = 0;                         // inside the arguments a rewrite writes more than once
+    static constexpr int kMaxRepeatedDepth = 2; // such rewrites nested in each other's
 };
 
 bool Writer::isWord(int i, const char *w) const
@@ -528,7 +529,7 @@ void Writer::statement(Range r, QList<TranslatedStatement> &out)
     } catch (const TooComplex &) {
         handled = false;
         extra.clear();
-        m_depth = 0, m_textArgs = 0, m_ddl = false, m_keyList = false;
+        m_depth = 0, m_textArgs = 0, m_repeated = 0, m_ddl = false, m_keyList = false;
     }
     if (!handled) // not ours: the engine reports it as written
         sql = source(r.b, r.e);
@@ -1602,10 +1603,14 @@ QString Writer::call(int name, int open, int close, bool &textual)
         if (args.size() == 2)
             return find + QStringLiteral("(UPPER(") + arg(1) + u')' + coll + u',' + needle + u')';
         // from a start position: search the tail and shift the hit back. The haystack and
-        // the start are written more than once: nested ones would double the text at each level.
-        const QString haystack = arg(1), from = arg(2);
-        if (haystack.size() + from.size() > kMaxRepeatedText)
+        // the start are written several times: such calls nested in them would multiply the
+        // text at each level. Counted in levels, never in characters, so that the decision
+        // does not hang on a literal's length (the translation cache relies on that).
+        if (m_repeated >= kMaxRepeatedDepth)
             throw TooComplex();
+        ++m_repeated;
+        const QString haystack = arg(1), from = arg(2);
+        --m_repeated;
         const QString start = QStringLiteral("(CASE WHEN (%1) > 1 THEN (%1) ELSE 1 END)").arg(from);
         const QString sub = pg() ? QStringLiteral("SUBSTRING") : QStringLiteral("SUBSTR");
         const QString pos = QStringLiteral("%1(UPPER(%2(%3,%4))%5,%6)").arg(find, sub, haystack, start, coll, needle);

@@ -99,6 +99,10 @@ const QStringList &FuzzInput::regressions()
         // a word glued to a number or a symbol: CONVERT reads its style's digits
         QStringLiteral("SELECT 1e999CONVERT(varchar(10), D, 103) AS F FROM T_FZ"),
         QStringLiteral("SELECT $CONVERT(varchar(10), D, 103) AS F FROM T_FZ"),
+        // rewrites nested until their text reached a limit in characters, which a placeholder
+        // and the literal it stands for reached at different depths
+        QStringLiteral("SELECT ") + QStringLiteral("CHARINDEX('e', TXT, ").repeated(4) + QString(51, QChar(u'A'))
+            + QStringLiteral("))))"),
     };
     return statements;
 }
