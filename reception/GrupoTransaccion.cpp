@@ -23,6 +23,7 @@ GrupoTransaccion::~GrupoTransaccion() = default;
 
 void GrupoTransaccion::agregar(Operacion op)
 {
+    m_bytes += op.texto.size();
     m_ops.push_back(std::move(op));
     const size_t antes = m_escritas;
     try {

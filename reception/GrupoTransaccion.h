@@ -50,6 +50,8 @@ public:
     // Committed, or written row by row: nothing of the group is left.
     bool terminado() const { return m_terminado; }
     size_t operaciones() const { return m_ops.size(); }
+    // The characters of the lines the group holds.
+    qint64 bytes() const { return m_bytes; }
     // Rows wait to be written: a line rejected now waits behind them.
     bool esperanFilas() const { return m_escritas < m_ops.size(); }
     // The group's lines but the rejected ones (in the error file already).
@@ -70,6 +72,7 @@ private:
     std::vector<Operacion> m_ops;
     std::vector<Operacion> m_confirmadas;
     size_t m_escritas = 0; // m_ops' operations from here on wait to be written
+    qint64 m_bytes = 0;
     Conteo m_conteo;
     bool m_terminado = false;
 };

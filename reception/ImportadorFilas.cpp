@@ -24,6 +24,9 @@ int &tamanoGrupo()
     return filas;
 }
 
+// A group of long lines closes before its rows add up to more than this many characters.
+constexpr qint64 kBytesPorGrupo = qint64(16) << 20;
+
 ImportadorTabla::Escritura &escritura()
 {
     static ImportadorTabla::Escritura e = ImportadorTabla::Escritura::Automatica;
@@ -65,7 +68,7 @@ void ImportadorTabla::agregar(Operacion operacion)
     }
     if (m_grupo->terminado())
         m_grupo.reset();
-    else if (int(m_grupo->operaciones()) >= tamanoGrupo())
+    else if (int(m_grupo->operaciones()) >= tamanoGrupo() || m_grupo->bytes() >= kBytesPorGrupo)
         confirmarGrupo();
 }
 

@@ -64,7 +64,8 @@ QString sinControles(QString linea)
 QString motivoCampos(const PlanTabla &p, const QStringList &campos)
 {
     if (p.campos.isEmpty())
-        return QStringLiteral("el archivo de control no trae la lista de campos de la tabla");
+        return p.errorCampos.isEmpty() ? QStringLiteral("el archivo de control no trae la lista de campos de la tabla")
+                                       : p.errorCampos;
     if (!p.local && p.regla->camino != Camino::BorradoAsiento)
         return p.errorLocal;
     const qsizetype esperados = p.nombresDatos.size();
@@ -167,10 +168,20 @@ bool prepararBorradoPrecio(const PlanTabla &p, Leida &l)
     return true;
 }
 
+// What a batch weighs: the characters its lines hold.
+qint64 pesoDe(const std::vector<Leida> &lote)
+{
+    qint64 peso = 0;
+    for (const Leida &l : lote)
+        peso += l.linea.size();
+    return peso;
+}
+
 } // namespace
 
 // Batches of lines from the reading thread to the writes, in the file's order; the reading
-// waits while kLotesAdelante batches wait, and stops once the writes no longer take any.
+// waits while kLotesAdelante batches, or kBytesAdelante of lines, wait (one batch always
+// goes in), and stops once the writes no longer take any.
 class PreparadorLineas::Cola {
 public:
     // False when the writes no longer take lines. What the writes are done with is freed
@@ -183,10 +194,15 @@ public:
             desechos.swap(m_desechos);
         }
         desechos.clear();
+        const qint64 peso = pesoDe(lote);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_hayLugar.wait(lock, [&] { return m_lotes.size() < kLotesAdelante || m_abandonada; });
+        m_hayLugar.wait(lock, [&] {
+            const bool lugar = m_lotes.size() < kLotesAdelante && (m_lotes.empty() || m_bytes < kBytesAdelante);
+            return lugar || m_abandonada;
+        });
         if (m_abandonada)
             return false;
+        m_bytes += peso;
         m_lotes.push_back(std::move(lote));
         m_hayLote.notify_one();
         return true;
@@ -214,6 +230,7 @@ public:
             m_desechos.push_back(Desecho{std::move(lote), {}});
         lote = std::move(m_lotes.front());
         m_lotes.pop_front();
+        m_bytes -= pesoDe(lote);
         m_hayLugar.notify_one();
         return true;
     }
@@ -234,6 +251,11 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_lotes.size();
     }
+    qint64 bytesEnEspera() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bytes;
+    }
     QString errorLector() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -250,6 +272,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_hayLote, m_hayLugar;
     std::deque<std::vector<Leida>> m_lotes;
+    qint64 m_bytes = 0; // the characters of m_lotes' lines
     std::vector<Desecho> m_desechos;
     bool m_terminada = false, m_abandonada = false;
     std::exception_ptr m_falla;
@@ -265,6 +288,7 @@ void leerAdelante(const PlanTabla &plan, PreparadorLineas::Preparacion preparar,
 {
     std::vector<Leida> lote;
     lote.reserve(PreparadorLineas::kLineasPorLote);
+    qint64 peso = 0;
     long numero = 0;
     QString linea;
     while (lector.next(linea)) {
@@ -283,12 +307,14 @@ void leerAdelante(const PlanTabla &plan, PreparadorLineas::Preparacion preparar,
         } else {
             preparar(plan, l);
         }
+        peso += l.linea.size();
         lote.push_back(std::move(l));
-        if (lote.size() == PreparadorLineas::kLineasPorLote) {
+        if (lote.size() == PreparadorLineas::kLineasPorLote || peso >= PreparadorLineas::kBytesPorLote) {
             if (!cola.poner(std::move(lote)))
                 return;
             lote = std::vector<Leida>();
             lote.reserve(PreparadorLineas::kLineasPorLote);
+            peso = 0;
         }
     }
     if (!lote.empty())
@@ -341,6 +367,8 @@ QString PreparadorLineas::cerrar()
 }
 
 size_t PreparadorLineas::lotesEnEspera() const { return m_cola ? m_cola->enEspera() : 0; }
+
+qint64 PreparadorLineas::bytesEnEspera() const { return m_cola ? m_cola->bytesEnEspera() : 0; }
 
 void PreparadorLineas::preparar(const PlanTabla &p, Leida &l)
 {

@@ -43,6 +43,11 @@ public:
     using Preparacion = void (*)(const PlanTabla &plan, Leida &leida);
     static constexpr size_t kLineasPorLote = 256;
     static constexpr size_t kLotesAdelante = 8; // read ahead: a few thousand lines at most
+    // Lines can measure up to a mebibyte: a batch also closes at kBytesPorLote characters of
+    // lines, and the reading waits while the batches ahead hold kBytesAdelante, so what is
+    // read ahead is bounded in bytes whatever the lines measure.
+    static constexpr qint64 kBytesPorLote = qint64(1) << 20;
+    static constexpr qint64 kBytesAdelante = qint64(8) << 20;
 
     explicit PreparadorLineas(std::shared_ptr<const PlanTabla> plan, Preparacion preparacion = &preparar);
     // Stops the reading and waits for its thread.
@@ -61,8 +66,10 @@ public:
     // Stops the reading and waits for its thread; why the file could not be read to its end
     // ("" when nothing failed).
     QString cerrar();
-    // Batches read and not taken yet (at most kLotesAdelante).
+    // Batches read and not taken yet (at most kLotesAdelante), and the characters of their
+    // lines.
     size_t lotesEnEspera() const;
+    qint64 bytesEnEspera() const;
 
     // What a line comes to, up to its write.
     static void preparar(const PlanTabla &plan, Leida &leida);

@@ -6,6 +6,7 @@
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
 
+#include "package/LineReader.h"
 #include "reception/PreparadorLineas.h"
 #include "reception/RecepcionMaestros.h"
 
@@ -85,6 +86,58 @@ TEST(LineReading, StoppedWhileItsThreadWaitsOnAFullQueueItEndsAtOnce)
             }
         }
         EXPECT_LT(Reloj::now() - antes, std::chrono::seconds(5));
+    }
+}
+
+// Waits until the reading thread stops for room: what waits no longer grows.
+qint64 quieto(const PreparadorLineas &preparador)
+{
+    const auto limite = Reloj::now() + std::chrono::seconds(20);
+    qint64 antes = -1;
+    while (Reloj::now() < limite) {
+        QThread::msleep(100);
+        const qint64 ahora = preparador.bytesEnEspera();
+        if (ahora > 0 && ahora == antes)
+            return ahora;
+        antes = ahora;
+    }
+    return antes;
+}
+
+// Lines up to the longest a package carries are read ahead by bytes, not by lines: what
+// waits stays within kBytesAdelante and one batch, and every line still arrives in order.
+TEST(LineReading, LongLinesAreReadAheadWithinABoundInBytes)
+{
+    const qint64 kCota =
+        PreparadorLineas::kBytesAdelante + PreparadorLineas::kBytesPorLote + package::LineReader::kMaxLineBytes;
+    for (const qsizetype largo : {qsizetype(256) << 10, package::LineReader::kMaxLineBytes - 2}) {
+        SCOPED_TRACE(largo);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("TABLA.DAT"));
+        const int lineas = int(3 * kCota / largo);
+        {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 1; i <= lineas; ++i)
+                f.write(QByteArray::number(i) + '\t' + QByteArray(largo - 10, 'x') + "\t\r\n");
+        }
+        PreparadorLineas preparador(planSinClave());
+        ASSERT_TRUE(preparador.abrir(ruta).ok());
+        const qint64 enEspera = quieto(preparador);
+        EXPECT_GT(enEspera, 0);
+        EXPECT_LE(enEspera, kCota);
+        std::vector<Leida> lote;
+        long numero = 0;
+        while (preparador.tomar(lote)) {
+            qint64 peso = 0;
+            for (const Leida &l : lote) {
+                EXPECT_EQ(l.numero, ++numero);
+                peso += l.linea.size();
+            }
+            EXPECT_LE(peso, PreparadorLineas::kBytesPorLote + largo);
+            EXPECT_LE(preparador.bytesEnEspera(), kCota);
+        }
+        EXPECT_EQ(numero, lineas);
     }
 }
 
