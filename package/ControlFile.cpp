@@ -9,7 +9,7 @@ namespace package {
 
 platform::Result<ControlFile> ControlFile::read(const QString &path)
 {
-    platform::Result<QStringList> lines = platform::textfile::readLines(path, 16LL * 1024 * 1024);
+    platform::Result<QStringList> lines = platform::textfile::readLines(path, kMaxBytes);
     if (!lines.ok())
         return platform::Result<ControlFile>::failure(lines.message(), lines.code());
     return fromLines(lines.value());
@@ -44,6 +44,14 @@ QStringList ControlFile::fieldNames(const QString &table) const
 {
     const std::optional<QString> line = fieldListLine(table);
     return line ? readFieldList(*line) : QStringList();
+}
+
+qsizetype ControlFile::fieldCount(const QString &table) const
+{
+    const std::optional<QString> line = fieldListLine(table);
+    if (!line || line->trimmed().isEmpty())
+        return 0;
+    return line->count(QLatin1Char('|')) + 1;
 }
 
 bool ControlFile::pricesFor(const QString &table) const

@@ -14,7 +14,8 @@ namespace package {
 // block per table: its name, its field list and an empty line.
 class ControlFile {
 public:
-    // Reads the whole file (it is small). Fails naming the file when it cannot be read.
+    // Reads the whole file (it is small). Fails naming the file when it cannot be read, with
+    // code 53 when it does not exist and 7 when it is larger than kMaxBytes.
     static platform::Result<ControlFile> read(const QString &path);
     static ControlFile fromLines(QStringList lines);
 
@@ -25,6 +26,12 @@ public:
     std::optional<QString> fieldListLine(const QString &table) const;
     // The names of the table's field list; empty when the file has no block for it.
     QStringList fieldNames(const QString &table) const;
+    // How many names the table's field list holds, counted without splitting it.
+    qsizetype fieldCount(const QString &table) const;
+    // The most names a field list may hold: the most columns SQL Server gives a table.
+    static constexpr qsizetype kMaxFieldNames = 1024;
+    // The largest control file read (bytes): a larger one is refused as too large.
+    static constexpr qint64 kMaxBytes = qint64(16) << 20;
     // Whether a table takes its price columns: every table does, except V_MA_ARTICULOS,
     // which takes them only when a "PRECIOS_SI" line (any case) comes before its block.
     bool pricesFor(const QString &table) const;

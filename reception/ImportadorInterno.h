@@ -23,6 +23,7 @@ struct PlanTabla {
     QString tabla;
     const ReglaTabla *regla = nullptr;
     QStringList campos;                  // the control file's field list
+    QString errorCampos;                 // why the field list was refused ("" when it was not)
     bool enControl = false;              // the control file names the table
     QStringList nombresDatos;            // the names the data lines carry: the list without RECEPCION/TRANSMISION
     std::vector<int> columnaDe;          // per data position: the local column, -1 when the table lacks it

@@ -18,12 +18,14 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace recepcion {
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
+constexpr int kNoExiste = 53; // the text files' code for a file that does not exist
 
 bool esTabla(const QString &tabla, const char *nombre)
 {
@@ -37,13 +39,33 @@ bool esRecepcionOTransmision(const QString &nombre)
 }
 
 // The plan's columns and key, once the local table is known: a column of the list the table
-// lacks is noted, and its values are not imported.
+// lacks is noted, and its values are not imported; so is a column the list names again (its
+// first place is the one imported, as its key term is read there). Each is noted once,
+// however often the list repeats it.
 void resolverColumnas(PlanTabla &p, ErroresRecepcion &errores)
 {
-    for (const QString &nombre : p.nombresDatos) {
-        const int columna = p.local->indice(nombre);
+    std::vector<bool> tomada(size_t(p.local->cantidad()), false);
+    QSet<QString> notadas;
+    for (qsizetype pos = 0; pos < p.nombresDatos.size(); ++pos) {
+        const QString &nombre = p.nombresDatos[pos];
+        int columna = p.local->indice(nombre);
+        const bool repetida = columna >= 0 && tomada[size_t(columna)];
+        if (columna >= 0 && !repetida)
+            tomada[size_t(columna)] = true;
+        if (repetida)
+            columna = -1;
         p.columnaDe.push_back(columna);
-        if (columna < 0)
+        const QString plegado = nombre.toCaseFolded();
+        if (columna >= 0 || notadas.contains(plegado))
+            continue;
+        notadas.insert(plegado);
+        if (repetida)
+            errores.nota(p.tabla, p.campos,
+                         QStringLiteral("La columna %1 figura más de una vez en la lista de campos: se importan los "
+                                        "valores de su primera aparición (campo %2).")
+                             .arg(nombre)
+                             .arg(p.posicion(nombre) + 1));
+        else
             errores.nota(
                 p.tabla, p.campos,
                 QStringLiteral("La columna %1 no existe en la tabla local: sus valores no se importan.").arg(nombre));
@@ -112,20 +134,35 @@ std::optional<ResultadoTabla> ImportadorTabla::leerControl(const QString &tabla)
         ruta.isEmpty() ? platform::Result<package::ControlFile>::failure(QString()) : package::ControlFile::read(ruta);
     if (!control.ok()) {
         const QString mostrada = ruta.isEmpty() ? m_ctx.paquete.rutaNueva(package::controlFileName()) : ruta;
-        if (!m_ctx.estado.FaltaControl)
+        const bool falta = ruta.isEmpty() || control.code() == kNoExiste;
+        // A file that is there but too large or unreadable is said as it is, never as missing.
+        if (!m_ctx.estado.FaltaControl && falta)
             platform::msgBox(QStringLiteral("No existe el archivo de Control Maestros enviados ") + kCRLF + mostrada
                                  + kCRLF + QStringLiteral("Verifique si ha elegido el archivo correcto"),
+                             platform::vbOKOnly, tituloAplicacion());
+        else if (!m_ctx.estado.FaltaControl)
+            platform::msgBox(QStringLiteral("No se puede usar el archivo de Control Maestros enviados") + kCRLF
+                                 + control.message(),
                              platform::vbOKOnly, tituloAplicacion());
         m_ctx.estado.FaltaControl = true;
         return ResultadoTabla::SinControl;
     }
-    armarPlan(tabla, control.value().fieldNames(tabla), control.value().pricesFor(tabla),
-              control.value().hasBlock(tabla));
+    // A list longer than any table's is never split: its names alone could take the memory.
+    const qsizetype nombres = control.value().fieldCount(tabla);
+    const bool demasiados = nombres > package::ControlFile::kMaxFieldNames;
+    const QString errorCampos = demasiados ? QStringLiteral("la lista de campos de la tabla en el archivo de control "
+                                                            "nombra %1 columnas, y una tabla no tiene más de %2")
+                                                 .arg(nombres)
+                                                 .arg(package::ControlFile::kMaxFieldNames)
+                                           : QString();
+    armarPlan(tabla, demasiados ? QStringList() : control.value().fieldNames(tabla), errorCampos,
+              control.value().pricesFor(tabla), control.value().hasBlock(tabla));
     return std::nullopt;
 }
 
 // The table's plan, made whole before its lines are read and never changed after.
-void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos, bool precios, bool enControl)
+void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos, const QString &errorCampos,
+                                bool precios, bool enControl)
 {
     auto plan = std::make_shared<PlanTabla>();
     PlanTabla &p = *plan;
@@ -134,6 +171,7 @@ void ImportadorTabla::armarPlan(const QString &tabla, const QStringList &campos,
     p.tabla = tabla;
     p.regla = reglaTabla(tabla);
     p.campos = campos;
+    p.errorCampos = errorCampos;
     p.enControl = enControl;
     p.precios = precios;
     p.admiteMas = esTabla(tabla, "V_MA_ARTICULOS") || esTabla(tabla, "S_TA_EQUIV");

@@ -87,7 +87,8 @@ private:
 
     // ImportadorTabla.cpp: the table, its plan and its lines.
     std::optional<ResultadoTabla> leerControl(const QString &tabla);
-    void armarPlan(const QString &tabla, const QStringList &campos, bool precios, bool enControl);
+    void armarPlan(const QString &tabla, const QStringList &campos, const QString &errorCampos, bool precios,
+                   bool enControl);
     ResultadoTabla leerDatos(const QString &ruta, bool mostrarEstado);
     void tomarLinea(Leida &leida, bool mostrarEstado);
     void rechazar(const QString &motivo, const QString &linea);

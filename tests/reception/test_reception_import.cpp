@@ -6,6 +6,7 @@
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
 
+#include "package/ControlFile.h"
 #include "reception/ImportadorTabla.h"
 #include "reception/RecepcionMaestros.h"
 
@@ -218,6 +219,37 @@ TEST_P(ReceptionImport, APackageWithoutItsControlFileStopsAfterTheFirstTable)
     EXPECT_EQ(r.leidos, 0);
     EXPECT_EQ(count("V_TA_UNIDAD"), 0);
     EXPECT_EQ(count("MV_TRANSMISIONES"), 0);
+}
+
+// A control file larger than the reading takes is there: it is said to be too large, naming
+// the file and the limit, never said to be missing.
+TEST_P(ReceptionImport, AControlFileTooLargeIsSaidToBeTooLarge)
+{
+    const QString carpeta = QDir(home()).filePath(QStringLiteral("grande"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    QStringList rutas;
+    ASSERT_TRUE(paqueteBase().escribirCarpeta(carpeta, &rutas).ok());
+    const auto control = std::find_if(rutas.begin(), rutas.end(), [](const QString &ruta) {
+        return QFileInfo(ruta).fileName().compare(QStringLiteral("CONTROLMA.DAT"), Qt::CaseInsensitive) == 0;
+    });
+    ASSERT_NE(control, rutas.end());
+    QFile archivo(*control);
+    ASSERT_TRUE(archivo.open(QIODevice::Append));
+    const QByteArray relleno = QByteArray(1022, 'Z') + "\r\n";
+    while (archivo.size() <= package::ControlFile::kMaxBytes)
+        ASSERT_EQ(archivo.write(relleno), relleno.size());
+    archivo.close();
+    ASSERT_TRUE(comprimir(zip(), rutas).ok());
+
+    operatorScript().expect("No se puede usar el archivo de Control Maestros enviados", platform::vbOK);
+    const ResumenRecepcion r = recibirZip(zip());
+    EXPECT_EQ(r.fin, FinRecepcion::SinControl);
+    EXPECT_EQ(count("V_TA_UNIDAD"), 0);
+    ASSERT_FALSE(operatorScript().asked().isEmpty());
+    const QString dicho = operatorScript().asked().front().text;
+    EXPECT_TRUE(dicho.contains(QStringLiteral("supera el tamaño admitido (16777216 bytes)"))) << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains(QStringLiteral("ControlMA.dat"), Qt::CaseInsensitive)) << dicho.toStdString();
+    EXPECT_FALSE(dicho.contains(QStringLiteral("No existe"))) << dicho.toStdString();
 }
 
 TEST_P(ReceptionImport, TablesTheControlFileNamesWithoutTheirDataFilesLeaveTheReceptionIncomplete)

@@ -10,11 +10,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <functional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +172,84 @@ TEST_F(ReceptionProcess, TheExitStatusSaysWhatHappened)
         const apptest::Outcome r = recibir(m_db);
         EXPECT_EQ(r.status, c.estado) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.dice))) << r.out.toStdString();
+    }
+}
+
+// A sanitizer's shadow memory and quarantine are no measure of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The highest peak of memory of the processes this one has waited for, in KiB.
+long picoHijos()
+{
+    rusage uso{};
+    ::getrusage(RUSAGE_CHILDREN, &uso);
+    return uso.ru_maxrss;
+}
+
+// Rewrites the package file whose name is `nombre` (any case) line by line through `cambio`.
+void reescribir(const QStringList &rutas, const QString &nombre,
+                const std::function<QByteArray(const QByteArray &)> &cambio)
+{
+    const auto ruta = std::find_if(rutas.begin(), rutas.end(), [&](const QString &r) {
+        return QFileInfo(r).fileName().compare(nombre, Qt::CaseInsensitive) == 0;
+    });
+    ASSERT_NE(ruta, rutas.end()) << nombre.toStdString();
+    QFile archivo(*ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lineas = archivo.readAll().split('\n');
+    archivo.close();
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QByteArray &linea : lineas) {
+        if (!linea.isEmpty())
+            archivo.write(cambio(linea.chopped(linea.endsWith('\r') ? 1 : 0)) + "\r\n");
+    }
+}
+
+// Whatever a package holds, what the run holds is bounded in bytes: article lines carrying a
+// field of nearly a mebibyte past their field list (which the articles' lines may carry), or
+// a field list that repeats an unknown column to 16 MB, are received within 200 MB.
+TEST_F(ReceptionProcess, LongLinesAndAHugeFieldListAreReceivedInBoundedMemory)
+{
+    const QStringList articulo = {"IdArticulo", "Descripcion", "RECEPCION", "TRANSMISION"};
+    const QByteArray extra = QByteArray(1024 * 1024 - 1024, 'x') + '\t';
+    const QByteArray desconocida = QByteArray("|NOEXISTE").repeated(16000000 / 9);
+    const struct {
+        const char *nombre;
+        const char *archivo;
+        std::function<QByteArray(const QByteArray &)> cambio;
+        int estado;
+        const char *dice;
+    } casos[] = {
+        {"long lines", "V_MA_ARTICULOS.DAT", [&](const QByteArray &l) { return l + extra; }, 0, "128 insertados"},
+        {"a huge field list", "CONTROLMA.DAT",
+         [&](const QByteArray &l) { return l.startsWith("IdArticulo |") ? l + desconocida : l; }, 8, "128 rechazados"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QStringList lineas;
+        for (int i = 1; i <= 128; ++i)
+            lineas << fila({QString::number(i).rightJustified(25), QStringLiteral("Artículo %1").arg(i)});
+        PaqueteDePrueba p;
+        p.tabla("V_MA_ARTICULOS", articulo, lineas);
+        const QString carpeta = m_dir.filePath(QString::fromUtf8(c.nombre));
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        QStringList rutas;
+        ASSERT_TRUE(p.escribirCarpeta(carpeta, &rutas).ok());
+        reescribir(rutas, QString::fromUtf8(c.archivo), c.cambio);
+        QFile::remove(paquete());
+        ASSERT_TRUE(comprimir(paquete(), rutas).ok());
+        QDir(carpeta).removeRecursively();
+
+        const apptest::Outcome r = recibir(crear(QString::fromUtf8(c.nombre) + QStringLiteral(".db")));
+        EXPECT_EQ(r.status, c.estado) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.dice))) << r.out.toStdString();
+        if (!kSanitized) {
+            EXPECT_LT(picoHijos(), 200 * 1024) << "KiB at the peak";
+        }
     }
 }
 

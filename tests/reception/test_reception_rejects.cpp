@@ -119,6 +119,55 @@ TEST_P(ReceptionRejects, EveryRejectedLineIsReportedWithItsReasonAndTheRestIsLoa
     EXPECT_EQ(count("MV_TRANSMISIONES"), 1);
 }
 
+// A field list that names a column twice loads its first place and notes the rest once, as
+// a column the table lacks is noted once however often the list repeats it; a list longer
+// than any table's is refused, every line with the reason, and never split.
+TEST_P(ReceptionRejects, ColumnsAListRepeatsOrLacksAreNotedOnceAndTheFirstPlaceLoads)
+{
+    PaqueteDePrueba p;
+    p.tabla("V_TA_UNIDAD",
+            {"IdUnidad", "Descripcion", "Color", "descripcion", "Abreviatura", "Color", "COLOR", "IDUNIDAD",
+             "RECEPCION", "TRANSMISION"},
+            {fila({"   1", "Unidad", "rojo", "Otra", "UN", "azul", "verde", "   8"}),
+             fila({"   2", "Caja", "x", "y", "CJ", "z", "w", "   9"})});
+    QStringList largo = {"IdVendedor", "Nombre"};
+    for (int i = 0; i < 1100; ++i)
+        largo << QStringLiteral("NOEXISTE");
+    p.tabla("V_TA_VENDEDORES", largo, {fila({"   1", "Ana"}), fila({"   2", "Bea"})});
+
+    operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
+    operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
+    const ResumenRecepcion r = recibir(p);
+    ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
+
+    EXPECT_EQ(count("V_TA_UNIDAD"), 2);
+    EXPECT_EQ(scalar("SELECT Descripcion FROM V_TA_UNIDAD WHERE IdUnidad = '   1'"), QStringLiteral("Unidad"));
+    EXPECT_EQ(scalar("SELECT Abreviatura FROM V_TA_UNIDAD WHERE IdUnidad = '   2'"), QStringLiteral("CJ"));
+    EXPECT_EQ(count("V_TA_VENDEDORES"), 0);
+    EXPECT_EQ(r.rechazados, 2);
+    const auto leido = platform::textfile::readAll(r.archivoErrores);
+    ASSERT_TRUE(leido.ok()) << r.archivoErrores.toStdString();
+    const QString texto = leido.value();
+    const struct {
+        const char *nota;
+        qsizetype veces;
+    } notas[] = {
+        {"La columna Color no existe en la tabla local: sus valores no se importan.", 1},
+        {"La columna descripcion figura más de una vez en la lista de campos: se importan los valores de su "
+         "primera aparición (campo 2).",
+         1},
+        {"La columna IDUNIDAD figura más de una vez en la lista de campos: se importan los valores de su primera "
+         "aparición (campo 1).",
+         1},
+        {"La columna NOEXISTE", 0},
+        {"la lista de campos de la tabla en el archivo de control nombra 1102 columnas, y una tabla no tiene más de "
+         "1024",
+         2},
+    };
+    for (const auto &n : notas)
+        EXPECT_EQ(texto.count(QString::fromUtf8(n.nota)), n.veces) << n.nota << "\n" << texto.toStdString();
+}
+
 TEST_P(ReceptionRejects, OnlyTheExactWithdrawnPriceLineDeletes)
 {
     const QString a1 = QStringLiteral("A1").rightJustified(25);
