@@ -9,7 +9,8 @@ namespace recepcion {
 // The reception form's counters and flags (its form-level variables).
 struct EstadoRecepcion {
     bool ProcesoCancelado = false; // the last validation failed, or the last run was declined, stopped or failed
-    bool FaltaControl = false;     // the package has no control file
+    bool FaltaControl = false;     // the package has no control file, or one that cannot be used
+    QString ControlInutilizable;   // why a control file that is there cannot be used ("" when missing)
     long CantInserciones = 0;
     long CantModificaciones = 0;
     long CantErrores = 0;

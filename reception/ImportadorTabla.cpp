@@ -145,6 +145,8 @@ std::optional<ResultadoTabla> ImportadorTabla::leerControl(const QString &tabla)
                                  + control.message(),
                              platform::vbOKOnly, tituloAplicacion());
         m_ctx.estado.FaltaControl = true;
+        if (!falta)
+            m_ctx.estado.ControlInutilizable = control.message();
         return ResultadoTabla::SinControl;
     }
     // A list longer than any table's is never split: its names alone could take the memory.

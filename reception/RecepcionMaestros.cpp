@@ -36,7 +36,8 @@ constexpr int kMaximoBarra = 29;
 // Prefix of the folder each unattended run extracts its package into, inside the drop folder.
 constexpr char kCarpetaPropia[] = ".imaestros-recepcion-";
 
-QString textoFin(FinRecepcion fin)
+// A control file that is there but cannot be used comes with its reason.
+QString textoFin(FinRecepcion fin, bool conMotivo)
 {
     switch (fin) {
     case FinRecepcion::Completa:
@@ -44,7 +45,8 @@ QString textoFin(FinRecepcion fin)
     case FinRecepcion::Rechazada:
         return QStringLiteral("Recepción cancelada (otra base de datos de origen)");
     case FinRecepcion::SinControl:
-        return QStringLiteral("Recepción incompleta (falta el archivo de control)");
+        return conMotivo ? QStringLiteral("Recepción incompleta (archivo de control inutilizable)")
+                         : QStringLiteral("Recepción incompleta (falta el archivo de control)");
     case FinRecepcion::Incompleta:
         return QStringLiteral("Recepción incompleta (faltan tablas en el paquete)");
     case FinRecepcion::PaqueteIlegible:
@@ -104,7 +106,7 @@ QString ResumenRecepcion::linea() const
 {
     QString texto = QStringLiteral("%1: %2 tablas, %3 registros leídos, %4 insertados, %5 modificados, %6 rechazados, "
                                    "%7 segundos")
-                        .arg(textoFin(fin))
+                        .arg(textoFin(fin, !motivo.isEmpty()))
                         .arg(tablas)
                         .arg(leidos)
                         .arg(inserciones)
@@ -306,6 +308,7 @@ void RecepcionMaestros::importarTablas(const QStringList &tablas, bool automatic
     m_vista->avance(barra, kMaximoBarra);
     m_vista->avanceBytes(0, ctx.bytesPaquete);
     estado.FaltaControl = false;
+    estado.ControlInutilizable.clear();
     for (const auto &[tabla, bytes] : deLaCorrida) {
         if (estado.Interrumpir) {
             r.fin = FinRecepcion::Detenida;
@@ -336,6 +339,7 @@ void RecepcionMaestros::importarTablas(const QStringList &tablas, bool automatic
             continue;
         case ResultadoTabla::SinControl:
             r.fin = FinRecepcion::SinControl;
+            r.motivo = estado.ControlInutilizable;
             if (automatica)
                 continue; // every table of the unattended way reports it
             return;

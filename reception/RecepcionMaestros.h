@@ -30,7 +30,7 @@ QString tituloAplicacion();
 enum class FinRecepcion {
     Completa,        // every table of the way was read (rejected rows are in Errores.TXT)
     Rechazada,       // the operator declined a package of another origin: nothing imported
-    SinControl,      // the package has no control file
+    SinControl,      // the package has no control file, or one that cannot be used (motivo says why)
     Incompleta,      // the control file names tables whose data files the package lacks
     PaqueteIlegible, // the package is missing, damaged or could not be extracted
     Detenida,        // the operator asked to stop

@@ -23,10 +23,11 @@ jobs="${JOBS:-$(nproc)}"
 logs="$(mktemp -d "${TMPDIR:-/tmp}/imaestros-logs.XXXXXX")"
 trap 'rm -rf "$logs"' EXIT
 
-# The run leaves nothing outside its own folders: no file appears or changes in /tmp or in the
-# home folder (IMAESTROS_CHECK_FOLDERS names others, say a private folder to try the check on a
-# machine where other work writes there too). Its own folders are left out: the repository,
-# the build, the logs, TMPDIR when it is none of those folders, the PostgreSQL cluster's.
+# The run leaves nothing outside its own folders: no file appears in /tmp or in the home
+# folder. Files there before the run are not looked at again (a runner's own log in /tmp grows
+# while the tests run). IMAESTROS_CHECK_FOLDERS names other folders, say a private one to try
+# the check on a machine where other work writes there too. The run's own folders are left
+# out: the repository, the build, the logs, TMPDIR when it is none of those, the cluster's.
 read -r -a check_folders <<<"${IMAESTROS_CHECK_FOLDERS:-/tmp $HOME}"
 own_folders=("$PWD" "$(cd "$build_dir" && pwd)" "$logs")
 if [ -n "${TMPDIR:-}" ]; then own_folders+=("$(cd "$TMPDIR" && pwd)"); fi
@@ -40,8 +41,6 @@ listing() { # folder, then find's tests: what it holds outside the run's own fol
   done
   find "$folder" -xdev -mindepth 1 \( "${prune[@]}" -false \) -prune -o "$@" -print 2>/dev/null
 }
-marker="$logs/started"
-touch "$marker"
 for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/before.txt"
 
 timeout=600
@@ -97,11 +96,7 @@ fi
 echo
 echo "== Files left outside the run's own folders (${check_folders[*]})"
 for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/after.txt"
-for folder in "${check_folders[@]}"; do listing "$folder" ! -type d -cnewer "$marker"; done >"$logs/written.txt"
-left="$(
-  LC_ALL=C comm -13 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/after.txt") | sed 's/$/ (new)/'
-  LC_ALL=C comm -12 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/written.txt") | sed 's/$/ (written)/'
-)"
+left="$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/after.txt"))"
 if [ -z "$left" ]; then
   echo "none"
   summary+="; files left outside the run's folders: none"

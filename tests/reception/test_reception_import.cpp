@@ -250,6 +250,10 @@ TEST_P(ReceptionImport, AControlFileTooLargeIsSaidToBeTooLarge)
     EXPECT_TRUE(dicho.contains(QStringLiteral("supera el tamaño admitido (16777216 bytes)"))) << dicho.toStdString();
     EXPECT_TRUE(dicho.contains(QStringLiteral("ControlMA.dat"), Qt::CaseInsensitive)) << dicho.toStdString();
     EXPECT_FALSE(dicho.contains(QStringLiteral("No existe"))) << dicho.toStdString();
+    // The run's summary says the same, not that the file is missing.
+    EXPECT_TRUE(r.linea().contains(QStringLiteral("archivo de control inutilizable"))) << r.linea().toStdString();
+    EXPECT_TRUE(r.linea().contains(QStringLiteral("16777216"))) << r.linea().toStdString();
+    EXPECT_FALSE(r.linea().contains(QStringLiteral("falta"))) << r.linea().toStdString();
 }
 
 TEST_P(ReceptionImport, TablesTheControlFileNamesWithoutTheirDataFilesLeaveTheReceptionIncomplete)
