@@ -292,6 +292,10 @@ TEST(EmbeddedLockFile, AnotherUsersFileServesAndAnUnreadableOneIsNamed)
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                           | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const QString database = dir.filePath(QStringLiteral("suite.db"));
+    {
+        QFile made(database); // the lock is only ever taken beside a database that is there
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
     const LockName name{QStringLiteral("x"), 1, QStringLiteral(".imaestros-prueba")};
     const QString lock = database + name.fileSuffix;
     enum Fin { Tomado, Ocupado, ErrorQueLoNombra, OtroError };

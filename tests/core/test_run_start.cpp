@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,8 @@ TEST_F(RunStart, ALockThatCannotBeTakenIsNoBusyDatabase)
     const Caso casos[] = {
         {"a database in a folder that is not there", QStringLiteral("/no-such-folder/suite.db"), kSinConexion,
          "Sin conexión con la base de datos"},
+        {"a database file that is not there", QFileInfo(m_db).dir().filePath(QStringLiteral("otra.db")), kSinConexion,
+         "Sin conexión con la base de datos"},
         {"a lock file that cannot be opened", m_db, kPasoFallido, "No se puede abrir el archivo de bloqueo"},
     };
     for (const Caso &caso : casos) {
@@ -131,6 +134,8 @@ TEST_F(RunStart, ALockThatCannotBeTakenIsNoBusyDatabase)
         (void)Finalizar();
         EXPECT_EQ(accessRows(), QStringLiteral("0/0"));
     }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(m_db).dir().filePath(QStringLiteral("otra.db.imaestros-corrida"))))
+        << "a lock file left beside a database that is not there";
 }
 
 } // namespace

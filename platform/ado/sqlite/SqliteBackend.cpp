@@ -958,7 +958,12 @@ private:
 
 std::unique_ptr<HeldLock> SqliteBackend::tryFileLock(const ConnectionString &cs, const LockName &lock)
 {
-    const QString file = realDatabasePath(cs.value(QStringLiteral("Data Source")).trimmed()) + lock.fileSuffix;
+    const QString database = cs.value(QStringLiteral("Data Source")).trimmed();
+    // No lock file is left beside a database that is not there: opening it fails anyway.
+    if (!QFileInfo::exists(database))
+        throw BackendFailure(simpleError(errnum::GenericFailure, 0, "HY000",
+                                         QStringLiteral("No existe la base de datos \"%1\"").arg(database)));
+    const QString file = realDatabasePath(database) + lock.fileSuffix;
     const int fd = lockFile(file);
     if (fd < 0)
         return nullptr;
