@@ -5,18 +5,15 @@
 
 #include "ProgramRun.h"
 
-#include "db/DB_Dll.h"
-#include "platform/ado/Backend.h"
-#include "platform/ado/Connection.h"
-#include "platform/ado/Recordset.h"
+#include "tests/support/ProgramPostgres.h"
+#include "tests/support/RowsText.h"
+#include "tests/support/TestDatabase.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +23,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,8 +33,6 @@ std::string nombre(const ::testing::TestParamInfo<Motor> &info)
 {
     return info.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
 }
-
-QString servidorPostgres() { return qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed(); }
 
 // One run of the program, started and left to go on while the test watches it.
 class Corrida {
@@ -107,49 +103,24 @@ protected:
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("RECIBIR")));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("ENVIAR")));
         if (GetParam() == Motor::SQLite) {
-            m_servidor = QStringLiteral("!");
             m_base = m_dir.filePath(QStringLiteral("suite.db"));
         } else {
-            if (servidorPostgres().isEmpty())
+            if (!testsupport::ProgramPostgres::available())
                 GTEST_SKIP() << "PostgreSQL not available (set IMAESTROS_PG_CONNSTR)";
-            const ado::ConnectionString cs = ado::ConnectionString::parse(servidorPostgres());
-            m_servidor = QStringLiteral("%") + cs.value(QStringLiteral("Server")) + QLatin1Char(':')
-                + cs.value(QStringLiteral("Port"));
-            m_usuario = cs.value(QStringLiteral("UId"));
-            m_clave = cs.value(QStringLiteral("Pwd"));
-            m_base = QStringLiteral("corridas_%1_%2")
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_pg.emplace(QStringLiteral("corridas"));
             // The password where libpq looks for it, never on a command line.
-            QFile claves(m_dir.filePath(QStringLiteral("pgpass")));
-            ASSERT_TRUE(claves.open(QIODevice::WriteOnly));
-            claves.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            claves.write(QStringLiteral("*:*:*:%1:%2\n").arg(m_usuario, m_clave).toUtf8());
+            ASSERT_TRUE(m_pg->writePasswordFile(m_dir.filePath(QStringLiteral("pgpass"))));
         }
         const apptest::Outcome hecha =
             apptest::run(QStringLiteral(IMAESTROS_DBINIT), items(), entorno(0), m_dir.path());
         ASSERT_EQ(hecha.status, 0) << hecha.err.toStdString();
-        m_creada = true;
-    }
-    void TearDown() override
-    {
-        if (!m_creada || GetParam() != Motor::PostgreSQL)
-            return;
-        const ado::ConnectionString cs = ado::ConnectionString::parse(
-            DB_Dll::connStringPara(m_servidor, QStringLiteral("postgres"), m_usuario, m_clave));
-        std::unique_ptr<ado::Backend> backend = ado::createBackend(cs);
-        backend->open(cs, QString(), QString(), 30);
-        std::vector<ado::BackendError> avisos;
-        backend->execute(
-            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'").arg(m_base),
-            60, avisos);
-        backend->execute(QStringLiteral("DROP DATABASE \"%1\"").arg(m_base), 60, avisos);
     }
 
     QStringList items() const
     {
-        return {QStringLiteral("@Server=") + m_servidor, QStringLiteral("@DbName=") + m_base,
-                QStringLiteral("@Usuario=") + (m_usuario.isEmpty() ? QStringLiteral("operador") : m_usuario),
+        if (m_pg)
+            return m_pg->items(false);
+        return {QStringLiteral("@Server=!"), QStringLiteral("@DbName=") + m_base, QStringLiteral("@Usuario=operador"),
                 QStringLiteral("@Password=")};
     }
     QStringList desatendida(bool envio) const
@@ -189,29 +160,13 @@ protected:
             *salida = c.salida();
         return estado;
     }
-    QString conexion() const { return DB_Dll::connStringPara(m_servidor, m_base, m_usuario, m_clave); }
-    QString consulta(const QString &sql) const
+    QString conexion() const
     {
-        ado::Connection cnn;
-        cnn.Open(conexion());
-        auto rs = cnn.Execute(sql);
-        QStringList filas;
-        for (; rs->State() == ado::adStateOpen && !rs->EOF(); rs->MoveNext()) {
-            QStringList valores;
-            for (int i = 0; i < rs->fields().Count(); ++i)
-                valores << (rs->field(i).Value().isNull() ? QStringLiteral("<null>") : rs->field(i).Value().toString());
-            filas << valores.join(QLatin1Char('|'));
-        }
-        return filas.join(QLatin1Char('\n'));
+        return m_pg ? m_pg->connectionString() : testsupport::sqliteConnectionString(m_base, false);
     }
+    QString consulta(const QString &sql) const { return testsupport::rowsText(conexion(), sql); }
     // Everything the unattended reception writes, in key order.
-    QString estado() const
-    {
-        return consulta(QStringLiteral("SELECT * FROM MA_ARTICULOS ORDER BY IdArticulo")) + QLatin1Char('#')
-            + consulta(QStringLiteral("SELECT * FROM S_TA_EQUIV ORDER BY IdArticulo, IdUnidad, IdUnidad_Equiv"))
-            + QLatin1Char('#') + consulta(QStringLiteral("SELECT * FROM MA_PRECIOSCAB ORDER BY IdLista"))
-            + QLatin1Char('#') + consulta(QStringLiteral("SELECT * FROM MA_PRECIOS ORDER BY IdLista, IdArticulo"));
-    }
+    QString estado() const { return testsupport::receivedRows(conexion()); }
     // Whether the database is inside a write transaction of another session or process.
     bool escribiendo() const
     {
@@ -243,11 +198,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_servidor;
-    QString m_base;
-    QString m_usuario;
-    QString m_clave;
-    bool m_creada = false;
+    QString m_base;                                   // the embedded database's file
+    std::optional<testsupport::ProgramPostgres> m_pg; // or a PostgreSQL database of its own
 };
 
 const QString kEspera = QStringLiteral("se espera a que termine");

@@ -4,9 +4,8 @@
 #include "PaqueteDePrueba.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/core/QtPrint.h"
-
-#include "platform/ado/Connection.h"
-#include "platform/ado/Recordset.h"
+#include "tests/support/RowsText.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,26 +63,12 @@ protected:
     }
     QString consulta(const QString &db, const QString &sql)
     {
-        ado::Connection cnn;
-        cnn.Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(db));
-        auto rs = cnn.Execute(sql);
-        QStringList filas;
-        for (; rs->State() == ado::adStateOpen && !rs->EOF(); rs->MoveNext()) {
-            QStringList valores;
-            for (int i = 0; i < rs->fields().Count(); ++i)
-                valores << (rs->field(i).Value().isNull() ? QStringLiteral("<null>") : rs->field(i).Value().toString());
-            filas << valores.join(QLatin1Char('|'));
-        }
-        cnn.Close();
-        return filas.join(QLatin1Char('\n'));
+        return testsupport::rowsText(testsupport::sqliteConnectionString(db, false), sql);
     }
     // Everything the unattended reception writes, in key order.
     QString estado(const QString &db)
     {
-        return consulta(db, QStringLiteral("SELECT * FROM MA_ARTICULOS ORDER BY IdArticulo")) + QLatin1Char('#')
-            + consulta(db, QStringLiteral("SELECT * FROM S_TA_EQUIV ORDER BY IdArticulo, IdUnidad, IdUnidad_Equiv"))
-            + QLatin1Char('#') + consulta(db, QStringLiteral("SELECT * FROM MA_PRECIOSCAB ORDER BY IdLista"))
-            + QLatin1Char('#') + consulta(db, QStringLiteral("SELECT * FROM MA_PRECIOS ORDER BY IdLista, IdArticulo"));
+        return testsupport::receivedRows(testsupport::sqliteConnectionString(db, false));
     }
     QTemporaryDir m_dir;
     QString m_db;

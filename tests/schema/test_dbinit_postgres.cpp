@@ -5,84 +5,46 @@
 // server (IMAESTROS_PG_CONNSTR).
 
 #include "tests/app/ProgramRun.h"
+#include "tests/support/ProgramPostgres.h"
 
 #include <cstdio>
 
 #include "core/Inicio.h"
 #include "db/DB_Dll.h"
-#include "platform/ado/Backend.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
 const QString kDbInit = QStringLiteral(IMAESTROS_DBINIT);
 
-QString sharedConnectionString() { return qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed(); }
-
 class DbInitPostgres : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (sharedConnectionString().isEmpty())
+        if (!testsupport::ProgramPostgres::available())
             GTEST_SKIP() << "PostgreSQL not available (set IMAESTROS_PG_CONNSTR)";
         ASSERT_TRUE(m_dir.isValid());
-        const ado::ConnectionString cs = ado::ConnectionString::parse(sharedConnectionString());
-        m_server = QStringLiteral("%") + cs.value(QStringLiteral("Server")) + QLatin1Char(':')
-            + cs.value(QStringLiteral("Port"));
-        m_user = cs.value(QStringLiteral("UId"));
-        m_password = cs.value(QStringLiteral("Pwd"));
-        m_database = QStringLiteral("suite_%1_%2")
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    }
-    void TearDown() override
-    {
-        if (m_database.isEmpty() || sharedConnectionString().isEmpty())
-            return;
-        maintenance(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
-                        .arg(m_database));
-        maintenance(QStringLiteral("DROP DATABASE \"%1\"").arg(m_database), false); // a failed case may have none
     }
 
     // The items the program is started with, one per word as cron gives them.
-    QStringList items() const
-    {
-        return {QStringLiteral("@Server=") + m_server, QStringLiteral("@DbName=") + m_database,
-                QStringLiteral("@Usuario=") + m_user, QStringLiteral("@Password=") + m_password};
-    }
+    QStringList items() const { return m_pg.items(true); }
     QString connectionString(const QString &database, const QString &user, const QString &password) const
     {
-        return DB_Dll::connStringPara(m_server, database, user, password);
+        return DB_Dll::connStringPara(m_pg.server(), database, user, password);
     }
-    void maintenance(const QString &sql, bool mustWork = true) const
-    {
-        const ado::ConnectionString cs =
-            ado::ConnectionString::parse(connectionString(QStringLiteral("postgres"), m_user, m_password));
-        std::unique_ptr<ado::Backend> backend = ado::createBackend(cs);
-        backend->open(cs, QString(), QString(), 30);
-        std::vector<ado::BackendError> warnings;
-        try {
-            backend->execute(sql, 60, warnings);
-        } catch (const ado::BackendFailure &failure) {
-            if (mustWork)
-                ADD_FAILURE() << sql.toStdString() << ": " << failure.errors().front().description.toStdString();
-        }
-    }
+    // The suite's database as the program reaches it.
+    QString connectionString() const { return connectionString(m_pg.database(), m_pg.user(), m_pg.password()); }
     // VALOR of each key in the suite database's TA_CONFIGURACION ("-" when missing).
     QStringList values(const QStringList &keys) const
     {
         ado::Connection cnn;
-        cnn.Open(connectionString(m_database, m_user, m_password));
+        cnn.Open(connectionString());
         QStringList found;
         for (const QString &key : keys) {
             const auto rs =
@@ -98,10 +60,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_server;
-    QString m_user;
-    QString m_password;
-    QString m_database;
+    testsupport::ProgramPostgres m_pg{QStringLiteral("suite")};
 };
 
 TEST_F(DbInitPostgres, CreatesTheSuiteAndStatisticsRefusesASecondTimeAndConfiguresWhenTold)
@@ -113,7 +72,7 @@ TEST_F(DbInitPostgres, CreatesTheSuiteAndStatisticsRefusesASecondTimeAndConfigur
 
     // The objects the program reads and writes, and text compared as on SQL Server.
     ado::Connection cnn;
-    cnn.Open(connectionString(m_database, m_user, m_password));
+    cnn.Open(connectionString());
     const QStringList tables = cnn.Tables();
     for (const char *name : {"Control_Acceso", "MV_TRANSMISIONES", "MA_ARTICULOS", "V_MA_PRECIOS", "AUX_ERR"})
         EXPECT_TRUE(tables.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
@@ -149,9 +108,9 @@ TEST_F(DbInitPostgres, AnEmptyDatabaseIsFilledAndAMissingOneIsNotConfigured)
     const apptest::Outcome missing =
         dbinit(QStringList{QStringLiteral("--configurar")} << items() << QStringLiteral("PIVA=21"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_TRUE(missing.err.contains(m_database)) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(m_pg.database())) << missing.err.toStdString();
 
-    maintenance(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_database));
+    m_pg.maintenance(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_pg.database()));
     const apptest::Outcome made = dbinit(QStringList{items().join(QLatin1Char(';'))} << QStringLiteral("PIVA=21"));
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
     EXPECT_EQ(values({QStringLiteral("PIVA")}), QStringList{QStringLiteral("21")});
@@ -179,7 +138,7 @@ TEST_F(DbInitPostgres, TheProgramReceivesAPackageUnattendedIntoTheDatabaseMade)
     EXPECT_TRUE(ran.out.contains(QStringLiteral("Recepción finalizada"))) << ran.out.toStdString();
     EXPECT_FALSE(ran.err.contains(QStringLiteral("does not exist"))) << ran.err.toStdString();
     ado::Connection cnn;
-    cnn.Open(connectionString(m_database, m_user, m_password));
+    cnn.Open(connectionString());
     const auto articles = cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"));
     EXPECT_EQ(articles->field(0).Value().toInt64(), 20);
     const auto access = cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"));

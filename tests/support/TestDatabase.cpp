@@ -14,8 +14,6 @@
 
 namespace testsupport {
 
-namespace {
-
 QString sharedPostgresConnectionString() { return qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed(); }
 
 QString withDatabase(const QString &connectionString, const QString &database)
@@ -25,6 +23,8 @@ QString withDatabase(const QString &connectionString, const QString &database)
     QString result = connectionString;
     return result.replace(item, QStringLiteral("\\1Database=") + database);
 }
+
+namespace {
 
 ado::ResultSet runSql(ado::Backend &backend, const QString &sql)
 {

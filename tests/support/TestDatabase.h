@@ -57,6 +57,11 @@ QString sqliteConnectionString(const QString &path, bool create = true);
 // database.
 QString connectionStringForTest(const TestDatabase &database);
 
+// IMAESTROS_PG_CONNSTR: the shared server's connection string, "" when unset.
+QString sharedPostgresConnectionString();
+// `connectionString` with its Database item set to `database`.
+QString withDatabase(const QString &connectionString, const QString &database);
+
 // This process's PostgreSQL database (see above): its connection string, "" when
 // IMAESTROS_PG_CONNSTR is unset. Fails the test (and throws) when it cannot be created.
 QString postgresConnectionString();
