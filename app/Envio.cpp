@@ -2,6 +2,7 @@
 
 #include "Programa.h"
 
+#include "core/Acceso.h"
 #include "sending/FormularioEnvio.h"
 #include "sending/ui/FrmEnvioIMaestros.h"
 
@@ -32,7 +33,8 @@ int envioEnEscritorio()
     FrmEnvioIMaestros formulario;
     (void)formulario.Form_Load(false); // start-up already ran on this connection
     formulario.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status == kOk && ModGlobal::EgresoSinRegistrar() ? kSinEgreso : status;
 }
 
 } // namespace Programa

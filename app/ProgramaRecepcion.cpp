@@ -2,6 +2,7 @@
 
 #include "Programa.h"
 
+#include "core/Acceso.h"
 #include "core/Rutinas.h"
 #include "db/DB_Dll.h"
 #include "reception/RecepcionMaestros.h"
@@ -64,7 +65,7 @@ int formularioRecepcion()
     const int status = QApplication::exec();
     recepcion::registrarEnvio(nullptr);
     envio::liberarFormularioDeEnvio();
-    return status;
+    return status == kOk && ModGlobal::EgresoSinRegistrar() ? kSinEgreso : status;
 }
 
 } // namespace Programa

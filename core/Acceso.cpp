@@ -16,6 +16,8 @@
 #include "platform/suite/Sistema.h"
 #include "platform/ui/Operator.h"
 
+#include <algorithm>
+
 namespace ModGlobal {
 
 namespace {
@@ -114,6 +116,26 @@ bool RegistrarAcceso(const QString &procesoPedido)
     return true;
 }
 
+namespace {
+
+// The exit time waits this long at most for a database another run is writing: closing a
+// form must not hang for the whole command time-out, which an import can outlast.
+constexpr int kEsperaEgresoSegundos = 5;
+
+bool s_egresoSinRegistrar = false;
+
+// Runs the statement with the connection's time-out bounded by `segundos`, then puts it back.
+bool ejecutarConEspera(DB_Dll &db, QString &statement, long &affected, int segundos)
+{
+    const int configured = db.gCnn.CommandTimeout();
+    db.gCnn.setCommandTimeout(configured > 0 ? std::min(configured, segundos) : segundos);
+    const bool ok = db.EjecutaConsultaSQL(statement, &affected);
+    db.gCnn.setCommandTimeout(configured);
+    return ok;
+}
+
+} // namespace
+
 bool RegistrarEgreso()
 {
     QString statement = QStringLiteral("UPDATE CONTROL_ACCESO ") + QStringLiteral(" SET EGRESO = '") + AhoraFechaHora()
@@ -123,7 +145,7 @@ bool RegistrarEgreso()
     if (!db.gOpenFlag)
         return false;
     long affected = 0;
-    if (db.EjecutaConsultaSQL(statement, &affected)) {
+    if (ejecutarConEspera(db, statement, affected, kEsperaEgresoSegundos)) {
         if (gIdAcceso == 0 || affected > 0)
             return true;
         platform::logger().error(
@@ -140,6 +162,7 @@ bool RegistrarEgreso()
 bool Finalizar()
 {
     const bool closed = RegistrarEgreso();
+    s_egresoSinRegistrar = !closed;
     SoltarCorrida(); // after the run's last write
     platform::suite::releaseIni();
     platform::suite::releaseEstado();
@@ -149,5 +172,7 @@ bool Finalizar()
     platform::suite::releaseAplicacion();
     return closed;
 }
+
+bool EgresoSinRegistrar() { return s_egresoSinRegistrar; }
 
 } // namespace ModGlobal

@@ -16,5 +16,8 @@ bool RegistrarEgreso();
 // RegistrarEgreso, then releases the shared objects. Does not end the program. Returns
 // whether the exit time was written.
 bool Finalizar();
+// Whether the last Finalizar left its exit time unwritten: a form that closed the program
+// tells its exit status so.
+bool EgresoSinRegistrar();
 
 } // namespace ModGlobal

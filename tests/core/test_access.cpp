@@ -15,6 +15,7 @@
 #include "schema/Schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -78,6 +79,7 @@ TEST_P(AccessLogDb, EachRunClosesTheRowItWrote)
     const QString other = scalar(QStringLiteral("SELECT Id FROM Control_Acceso WHERE Tarea = 'OTRA'"));
     ASSERT_GT(other.toLong(), gIdAcceso);
     EXPECT_TRUE(Finalizar());
+    EXPECT_FALSE(EgresoSinRegistrar());
     EXPECT_TRUE(kStamp.match(scalar(QStringLiteral("SELECT EGRESO FROM Control_Acceso WHERE Id = %1").arg(gIdAcceso)))
                     .hasMatch());
     EXPECT_EQ(scalar(QStringLiteral("SELECT EGRESO FROM Control_Acceso WHERE Id = %1").arg(other)),
@@ -92,6 +94,25 @@ TEST_P(AccessLogDb, ExitTimeThatCannotBeWrittenIsReported)
     exec(QStringLiteral("DROP TABLE Control_Acceso"));
     operatorScript().expect(QString(), platform::vbOK); // the failed UPDATE is shown
     EXPECT_FALSE(Finalizar());
+}
+
+// Another run writing the database keeps the exit time from being written: closing waits a
+// few seconds, never the command time-out an import can outlast, and says it failed.
+TEST_P(AccessLogDb, ExitTimeBehindAnotherRunsWriteGivesUpSoon)
+{
+    ASSERT_TRUE(RegistrarAcceso(QString()));
+    ado::Connection other;
+    other.Open(connectionString());
+    other.BeginTrans();
+    other.Execute(QStringLiteral("UPDATE Control_Acceso SET Usuario = 'OTRO' WHERE Id = %1").arg(gIdAcceso));
+    operatorScript().expect(QString(), platform::vbOK); // the failed UPDATE is shown
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Finalizar());
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(EgresoSinRegistrar());
+    other.RollbackTrans();
+    other.Close();
 }
 
 TEST_P(AccessLogDb, TaskNameComesFromTheUsersRights)
