@@ -6,9 +6,11 @@
 #include "platform/ado/odbc/OdbcDriverLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -95,4 +97,26 @@ TEST_F(PgDriverLog, NoFileIsLeftAfterConnectionsCloseInAnyOrder)
     selectOne(*third);
     third.reset();
     EXPECT_EQ(filesOfThisProcess(), 0);
+}
+
+// A file of this process's name made before the program started is another program's (a dead
+// process of the same id, or the shell this program was executed from): it stays.
+TEST(DriverLogFiles, OnlyFilesMadeSinceTheProgramStartedGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("psqlodbc_otro_%1%2.log")
+                             .arg(QString::fromLocal8Bit(getpwuid(getuid())->pw_name))
+                             .arg(qint64(getpid()));
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(OdbcDriverLog::filesOfThisProcess(dir.path()), QStringList{dir.filePath(name)});
+    if (!QFileInfo(file).birthTime().isValid())
+        GTEST_SKIP() << "this file system keeps no birth time";
+
+    OdbcDriverLog::discardFilesOfThisProcess(dir.path(), QDateTime::currentDateTimeUtc().addSecs(60));
+    EXPECT_TRUE(file.exists()) << "made before the program started";
+    OdbcDriverLog::discardFilesOfThisProcess(dir.path(), QDateTime::currentDateTimeUtc().addSecs(-60));
+    EXPECT_FALSE(file.exists());
 }

@@ -22,6 +22,8 @@ QString ownSuffix()
     return QStringLiteral("_%1%2.log").arg(user).arg(qint64(getpid()));
 }
 
+const QDateTime kStarted = QDateTime::currentDateTimeUtc();
+
 } // namespace
 
 QStringList OdbcDriverLog::filesOfThisProcess(const QString &folder)
@@ -39,12 +41,17 @@ QStringList OdbcDriverLog::filesOfThisProcess(const QString &folder)
     return files;
 }
 
-void OdbcDriverLog::discardFilesOfThisProcess(const QString &folder)
+void OdbcDriverLog::discardFilesOfThisProcess(const QString &folder, const QDateTime &bornSince)
 {
     for (const QString &path : filesOfThisProcess(folder)) {
-        if (QFileInfo(path).ownerId() == uint(getuid()))
+        const QFileInfo file(path);
+        // Where the file system keeps no birth time, the name alone decides.
+        const QDateTime born = file.birthTime();
+        if (file.ownerId() == uint(getuid()) && !(born.isValid() && born < bornSince))
             QFile::remove(path);
     }
 }
+
+QDateTime OdbcDriverLog::started() { return kStarted; }
 
 } // namespace ado

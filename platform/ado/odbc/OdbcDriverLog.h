@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,13 @@ class OdbcDriverLog {
 public:
     // This process's log files in `folder` (the driver writes into /tmp).
     static QStringList filesOfThisProcess(const QString &folder = QStringLiteral("/tmp"));
-    // Removes them; a file another user owns is left alone.
-    static void discardFilesOfThisProcess(const QString &folder = QStringLiteral("/tmp"));
+    // Removes them. A file another user owns is left alone, and so is one made before
+    // `bornSince` (by default when this program started): a dead process of the same id, or
+    // the one this program was executed from, made it, not this program's driver.
+    static void discardFilesOfThisProcess(const QString &folder = QStringLiteral("/tmp"),
+                                          const QDateTime &bornSince = started());
+    // When this program started (when its libraries were loaded).
+    static QDateTime started();
 };
 
 } // namespace ado
