@@ -173,7 +173,8 @@ Status Descomprimir(const QString &archivo, const QString &carpeta)
         reason = ziplayer::Unzip32::describe(code);
     const QString message = QStringLiteral("No se pudo descomprimir el archivo \"%1\" en la carpeta \"%2\": %3")
                                 .arg(archivo, carpeta, reason);
-    platform::logger().error(message);
+    // The caller reports the failure with this message: said once on standard error.
+    platform::logger().logQuietly(platform::Logger::Level::Error, message);
     return Status::failure(message, code);
 }
 

@@ -140,6 +140,24 @@ TEST_F(UnattendedRun, EachCauseIsSaidOnceOnStandardError)
         int status;
         QString cause; // said once on standard error
     } cases[] = {
+        {"a damaged package",
+         [&] {
+             // the first entry's data spoilt, its headers intact: the extraction fails
+             QFile zip(m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip")));
+             ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+             QByteArray bytes = zip.readAll();
+             const auto le16 = [&](int at) { return uchar(bytes[at]) | uchar(bytes[at + 1]) << 8; };
+             const int data = 30 + le16(26) + le16(28); // after the local header, its name and extra
+             const int size = le16(18);                 // the compressed size's low half
+             ASSERT_GT(size, 8);
+             for (int i = data + size / 4; i < data + size / 4 + 4; ++i)
+                 bytes[i] = char(~bytes[i]);
+             zip.seek(0);
+             ASSERT_EQ(zip.write(bytes), bytes.size());
+         },
+         {auto_()},
+         9,
+         QStringLiteral("No se pudo descomprimir el archivo")},
         {"no package",
          [&] { QFile::remove(m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip"))); },
          {auto_()},
