@@ -118,10 +118,19 @@ fi
 
 openbox >"$home/openbox.log" 2>&1 &
 wm_pid=$!
+wm_up=no
 for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wm_up=yes
+    break
+  fi
   sleep 0.1
 done
+# Without a window manager the form has no frame and no focus: a trial there means nothing.
+if [ "$wm_up" = no ]; then
+  echo "xvfb-form: the window manager (openbox) did not start on $display (see $home/openbox.log)" >&2
+  exit 1
+fi
 
 cat <<EOF
 xvfb-form: the $form form runs on DISPLAY=$display (program folder $home)
