@@ -10,6 +10,7 @@
 #include "tests/odbc/DriverLogConfig.h"
 #include "tests/support/ProgramPostgres.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ protected:
     // A program run with the items as cron gives them and no password among them.
     apptest::Outcome run(const char *program, QStringList arguments)
     {
+        const QDateTime started = QDateTime::currentDateTimeUtc();
         const apptest::Outcome outcome =
             apptest::run(QString::fromUtf8(program), arguments << m_pg.items(false),
                          {{QStringLiteral("IMAESTROS_HOME"), m_dir.path()},
@@ -44,7 +46,7 @@ protected:
                           {QStringLiteral("ODBCSYSINI"), m_dir.filePath(QStringLiteral("odbc"))},
                           {QStringLiteral("ODBCINSTINI"), QString()}},
                          m_dir.path());
-        EXPECT_EQ(pgtest::driverLogFiles(outcome.pid), 0) << program << ": psqlODBC's log files left in /tmp";
+        EXPECT_EQ(pgtest::driverLogFiles(outcome.pid, started), 0) << program << ": psqlODBC's log files left in /tmp";
         return outcome;
     }
     qint64 count(const QString &table)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace pgtest {
@@ -39,15 +40,20 @@ QString writeLoggingDriverConfig(const QString &folder)
     return ini.error() == QFile::NoError ? QString() : ini.errorString();
 }
 
-int driverLogFiles(qint64 pid)
+int driverLogFiles(qint64 pid, const QDateTime &since)
 {
+    // File times come from the kernel's coarse clock and can lag `since` by a tick.
+    const QDateTime from = since.addSecs(-1);
     const QString end = QString::number(pid) + QStringLiteral(".log");
     int count = 0;
-    const QStringList names =
-        QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*")}, QDir::Files);
-    for (const QString &name : names)
-        if (name.endsWith(end) && !name.at(name.size() - end.size() - 1).isDigit())
+    const QFileInfoList files =
+        QDir(QStringLiteral("/tmp"))
+            .entryInfoList({QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (name.endsWith(end) && !name.at(name.size() - end.size() - 1).isDigit() && file.lastModified() >= from)
             ++count;
+    }
     return count;
 }
 

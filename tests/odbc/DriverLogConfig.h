@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // psqlODBC configured to write its log files, as Debian registers it (CommLog=1) and more
@@ -12,7 +13,8 @@ namespace pgtest {
 // wrong, empty when written.
 QString writeLoggingDriverConfig(const QString &folder);
 
-// The driver's log files of process `pid` in /tmp, counted by their names.
-int driverLogFiles(qint64 pid);
+// The driver's log files of process `pid` in /tmp, counted by their names, that were written
+// since `since`: an older one is a dead process's of the same id.
+int driverLogFiles(qint64 pid, const QDateTime &since);
 
 } // namespace pgtest

@@ -36,7 +36,7 @@ void selectOne(Backend &backend)
     backend.execute(QStringLiteral("SELECT 1"), 10, warnings);
 }
 
-int filesOfThisProcess() { return pgtest::driverLogFiles(qint64(getpid())); }
+int filesOfThisProcess() { return pgtest::driverLogFiles(qint64(getpid()), OdbcDriverLog::started()); }
 
 // A connection straight through unixODBC, as any other program makes it.
 void connectAndCloseWithoutTheBackend()

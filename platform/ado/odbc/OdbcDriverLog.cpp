@@ -22,7 +22,10 @@ QString ownSuffix()
     return QStringLiteral("_%1%2.log").arg(user).arg(qint64(getpid()));
 }
 
-const QDateTime kStarted = QDateTime::currentDateTimeUtc();
+// File times come from the kernel's coarse clock, which lags a reading like this one by up to
+// a tick: a file the driver makes in the program's first milliseconds can look older than
+// the start. A second's margin covers that and no other process's lifetime.
+const QDateTime kStarted = QDateTime::currentDateTimeUtc().addSecs(-1);
 
 } // namespace
 

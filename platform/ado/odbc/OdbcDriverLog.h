@@ -21,7 +21,7 @@ public:
     // the one this program was executed from, made it, not this program's driver.
     static void discardFilesOfThisProcess(const QString &folder = QStringLiteral("/tmp"),
                                           const QDateTime &bornSince = started());
-    // When this program started (when its libraries were loaded).
+    // When this program started (when its libraries were loaded), less a second.
     static QDateTime started();
 };
 
