@@ -244,7 +244,7 @@ enum class FalloApertura { Sesion, Ocupada, Servidor, Otro };
 FalloApertura falloApertura(const ado::Error &e, ado::Engine plataforma)
 {
     // SQL Server's lock time-out: the embedded file is held by another process.
-    if (e.NativeError == 1222)
+    if (e.NativeError == ado::native::LockTimeout)
         return FalloApertura::Ocupada;
     // Login failed, cannot open the database the login asked for; SQL states 28xxx.
     const bool login = e.NativeError == 18456 || e.NativeError == 18452 || e.NativeError == 4060

@@ -168,15 +168,6 @@ bool prepararBorradoPrecio(const PlanTabla &p, Leida &l)
     return true;
 }
 
-// What a batch weighs: the characters its lines hold.
-qint64 pesoDe(const std::vector<Leida> &lote)
-{
-    qint64 peso = 0;
-    for (const Leida &l : lote)
-        peso += l.linea.size();
-    return peso;
-}
-
 } // namespace
 
 // Batches of lines from the reading thread to the writes, in the file's order; the reading
@@ -184,9 +175,9 @@ qint64 pesoDe(const std::vector<Leida> &lote)
 // goes in), and stops once the writes no longer take any.
 class PreparadorLineas::Cola {
 public:
-    // False when the writes no longer take lines. What the writes are done with is freed
-    // first, here on the reading thread, which made it.
-    bool poner(std::vector<Leida> &&lote)
+    // False when the writes no longer take lines. `peso`: the characters of the batch's lines.
+    // What the writes are done with is freed first, here on the reading thread, which made it.
+    bool poner(std::vector<Leida> &&lote, qint64 peso)
     {
         std::vector<Desecho> desechos;
         {
@@ -194,7 +185,6 @@ public:
             desechos.swap(m_desechos);
         }
         desechos.clear();
-        const qint64 peso = pesoDe(lote);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_hayLugar.wait(lock, [&] {
             const bool lugar = m_lotes.size() < kLotesAdelante && (m_lotes.empty() || m_bytes < kBytesAdelante);
@@ -203,6 +193,7 @@ public:
         if (m_abandonada)
             return false;
         m_bytes += peso;
+        m_pesos.push_back(peso);
         m_lotes.push_back(std::move(lote));
         m_hayLote.notify_one();
         return true;
@@ -230,7 +221,8 @@ public:
             m_desechos.push_back(Desecho{std::move(lote), {}});
         lote = std::move(m_lotes.front());
         m_lotes.pop_front();
-        m_bytes -= pesoDe(lote);
+        m_bytes -= m_pesos.front();
+        m_pesos.pop_front();
         m_hayLugar.notify_one();
         return true;
     }
@@ -272,7 +264,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_hayLote, m_hayLugar;
     std::deque<std::vector<Leida>> m_lotes;
-    qint64 m_bytes = 0; // the characters of m_lotes' lines
+    std::deque<qint64> m_pesos; // the characters of each batch's lines
+    qint64 m_bytes = 0;         // and of them all
     std::vector<Desecho> m_desechos;
     bool m_terminada = false, m_abandonada = false;
     std::exception_ptr m_falla;
@@ -310,7 +303,7 @@ void leerAdelante(const PlanTabla &plan, PreparadorLineas::Preparacion preparar,
         peso += l.linea.size();
         lote.push_back(std::move(l));
         if (lote.size() == PreparadorLineas::kLineasPorLote || peso >= PreparadorLineas::kBytesPorLote) {
-            if (!cola.poner(std::move(lote)))
+            if (!cola.poner(std::move(lote), peso))
                 return;
             lote = std::vector<Leida>();
             lote.reserve(PreparadorLineas::kLineasPorLote);
@@ -318,7 +311,7 @@ void leerAdelante(const PlanTabla &plan, PreparadorLineas::Preparacion preparar,
         }
     }
     if (!lote.empty())
-        cola.poner(std::move(lote));
+        cola.poner(std::move(lote), peso);
 }
 
 } // namespace

@@ -7,10 +7,6 @@
 
 namespace recepcion {
 
-namespace {
-constexpr long kTiempoDeBloqueo = 1222; // SQL Server's lock request time-out, on every engine
-}
-
 Transaccion::Transaccion(ado::Connection &cnn) : m_cnn(cnn)
 {
     m_cnn.BeginTrans();
@@ -52,7 +48,7 @@ bool esBaseOcupada(const platform::RuntimeError &error, const ado::Errors &error
     if (error.Number() == ado::errnum::Timeout)
         return true;
     const long nativo = errores.isEmpty() ? 0 : errores.Item(0).NativeError;
-    return nativo == kTiempoDeBloqueo || nativo == ado::native::LockLost;
+    return nativo == ado::native::LockTimeout || nativo == ado::native::LockLost;
 }
 
 bool esEstadoDeConexion(const platform::RuntimeError &error, const ado::Errors &errores)

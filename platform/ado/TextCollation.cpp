@@ -130,19 +130,6 @@ Elements elementsOf(char32_t c)
     return e;
 }
 
-// Decodes one UTF-8 sequence at p (p < end); malformed bytes are taken one by one.
-char32_t decode(const unsigned char *&p, const unsigned char *end)
-{
-    const unsigned c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = c & (0x3F >> extra);
-    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
-        cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
-}
-
 // A text's elements one at a time.
 class Reader {
 public:
@@ -160,7 +147,7 @@ public:
             e = kAscii[*m_p++];
             return true;
         }
-        const Elements all = elementsOf(decode(m_p, m_end));
+        const Elements all = elementsOf(TextCollation::decodeUtf8(m_p, m_end));
         e = all.first;
         m_second = all.second;
         m_pending = all.count == 2;

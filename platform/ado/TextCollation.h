@@ -31,6 +31,19 @@ public:
     // A character with its case folded, nothing else: a capital of Windows-1252 as its small
     // letter. LIKE matches characters so.
     static char32_t foldCase(char32_t character);
+    // Decodes the UTF-8 character at `p` (p < end) and moves past it; malformed bytes are
+    // taken one by one.
+    static char32_t decodeUtf8(const unsigned char *&p, const unsigned char *end)
+    {
+        const unsigned c = *p++;
+        if (c < 0x80)
+            return c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = c & (0x3F >> extra);
+        while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
+            cp = (cp << 6) | (*p++ & 0x3F);
+        return cp;
+    }
 };
 
 } // namespace ado

@@ -81,6 +81,7 @@ constexpr long InvalidObject = 208;
 constexpr long AlreadyExists = 2714;
 constexpr long SyntaxError = 102;
 constexpr long CommunicationLink = 10054; // lost connection (TCP provider)
+constexpr long LockTimeout = 1222;        // lock request time-out: another session or process holds it
 constexpr long LockLost = 1223;           // a named lock the connection commits under is no longer held
 } // namespace native
 

@@ -130,7 +130,7 @@ BackendError SqliteErrorMap::map(int extendedCode, const QString &message, const
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         // The engine's own text ("database is locked") is no operator's: said in Spanish.
-        return make(errnum::Timeout, 1222, "HYT00",
+        return make(errnum::Timeout, native::LockTimeout, "HYT00",
                     QStringLiteral("Se agotó el tiempo de espera del bloqueo: otro proceso tiene la base de datos "
                                    "ocupada."));
     case SQLITE_TOOBIG:
@@ -151,7 +151,7 @@ BackendError SqliteErrorMap::openFailure(const QString &path, const QString &mes
                                          int waitedSeconds)
 {
     if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED)
-        return make(errnum::Timeout, 1222, "HYT00",
+        return make(errnum::Timeout, native::LockTimeout, "HYT00",
                     QStringLiteral("La base de datos '%1' está ocupada: otro proceso la tiene bloqueada y no la "
                                    "liberó en %2 s.")
                         .arg(path)

@@ -16,18 +16,7 @@ namespace ado {
 
 namespace {
 
-// Decodes one UTF-8 sequence at p (p < end); malformed bytes are taken one by one.
-unsigned decode(const unsigned char *&p, const unsigned char *end)
-{
-    const unsigned c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    unsigned cp = c & (0x3F >> extra);
-    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
-        cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
-}
+unsigned decode(const unsigned char *&p, const unsigned char *end) { return TextCollation::decodeUtf8(p, end); }
 
 unsigned fold(unsigned cp) { return TextCollation::foldCase(cp); }
 
