@@ -43,7 +43,7 @@ case "$status" in
   8) meaning="received the package; some rows were rejected (see $inbox/Errores.TXT)" ;;
   9) meaning="the folder $inbox or its package Archivos.zip is missing, or the package cannot be read" ;;
   10) meaning="the package comes from another origin database than the last reception: nothing imported" ;;
-  11) meaning="the package has no control file" ;;
+  11) meaning="the package has no control file, or one too large or unreadable to use" ;;
   12) meaning="the database failed during the reception" ;;
   13) meaning="the unattended sending (--envio) failed or left rows or tables unsent (see the log)" ;;
   14) meaning="received the tables it could; the package lacks data files its control file names (see the summary and $inbox/Errores.TXT)" ;;

@@ -23,13 +23,13 @@ public:
     {
         switch (tipo) {
         case Computer:
-            return estandar(QStyle::SP_ComputerIcon);
+            return m_equipo;
         case Drive:
-            return estandar(QStyle::SP_DriveHDIcon);
+            return m_unidad;
         case File:
-            return estandar(QStyle::SP_FileIcon);
+            return m_archivo;
         default:
-            return estandar(QStyle::SP_DirIcon);
+            return m_carpeta;
         }
     }
     // Called on the model's own thread: only what the name and the stat say.
@@ -46,19 +46,6 @@ public:
 
 private:
     // Taken once, on the thread that made the provider, so no other thread asks the style.
-    QIcon estandar(QStyle::StandardPixmap cual) const
-    {
-        switch (cual) {
-        case QStyle::SP_FileIcon:
-            return m_archivo;
-        case QStyle::SP_DriveHDIcon:
-            return m_unidad;
-        case QStyle::SP_ComputerIcon:
-            return m_equipo;
-        default:
-            return m_carpeta;
-        }
-    }
     const QIcon m_carpeta = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon m_archivo = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     const QIcon m_unidad = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
