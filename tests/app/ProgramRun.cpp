@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -39,6 +40,19 @@ Outcome run(const QString &program, const QStringList &arguments, const QMap<QSt
     outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return outcome;
+}
+
+Outcome writeSamplePackage(const QString &home, int articles)
+{
+    const QDir folder(home);
+    if (!folder.mkpath(QStringLiteral("RECIBIR"))) {
+        Outcome failed;
+        failed.err = QStringLiteral("could not make %1").arg(folder.filePath(QStringLiteral("RECIBIR")));
+        return failed;
+    }
+    return run(QStringLiteral(IMAESTROS_SAMPLE),
+               {folder.filePath(QStringLiteral("RECIBIR/Archivos.zip")), QStringLiteral("--articles"),
+                QString::number(articles)});
 }
 
 int occurrences(const QString &text, const QString &needle) { return int(text.count(needle)); }

@@ -20,6 +20,10 @@ struct Outcome {
 Outcome run(const QString &program, const QStringList &arguments, const QMap<QString, QString> &environment = {},
             const QString &workingFolder = QString());
 
+// The sample program's package of `articles` articles where an unattended reception with
+// `home` as its program folder takes it (RECIBIR/Archivos.zip), RECIBIR made when missing.
+Outcome writeSamplePackage(const QString &home, int articles);
+
 // How many times `needle` appears in `text`.
 int occurrences(const QString &text, const QString &needle);
 // The lines that appear more than once in the text, compared without the logger's time

@@ -69,12 +69,8 @@ TEST_F(PgProgram, ReceivesAndSendsWithThePasswordInAFileAndLeavesNoDriverLog)
     const apptest::Outcome made = run(IMAESTROS_DBINIT, {});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
 
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("RECIBIR")));
-    ASSERT_EQ(apptest::run(QStringLiteral(IMAESTROS_SAMPLE),
-                           {m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip")), QStringLiteral("--articles"),
-                            QStringLiteral("20")})
-                  .status,
-              0);
+    const apptest::Outcome sample = apptest::writeSamplePackage(m_dir.path(), 20);
+    ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
     const apptest::Outcome received = run(IMAESTROS_BIN, {QStringLiteral("@ParametroAdicional=AUTO")});
     EXPECT_EQ(received.status, 0) << received.out.toStdString() << received.err.toStdString();
     EXPECT_EQ(count(QStringLiteral("MA_ARTICULOS")), 20);

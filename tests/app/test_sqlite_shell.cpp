@@ -4,7 +4,6 @@
 
 #include "ProgramRun.h"
 
-#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,12 +24,8 @@ protected:
         ASSERT_TRUE(s_dir->isValid());
         s_db = s_dir->filePath(QStringLiteral("suite.db"));
         ASSERT_EQ(apptest::run(QStringLiteral(IMAESTROS_DBINIT), {s_db}).status, 0);
-        ASSERT_TRUE(QDir(s_dir->path()).mkpath(QStringLiteral("RECIBIR")));
-        ASSERT_EQ(apptest::run(QStringLiteral(IMAESTROS_SAMPLE),
-                               {s_dir->filePath(QStringLiteral("RECIBIR/Archivos.zip")), QStringLiteral("--articles"),
-                                QStringLiteral("30")})
-                      .status,
-                  0);
+        const apptest::Outcome sample = apptest::writeSamplePackage(s_dir->path(), 30);
+        ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
         const apptest::Outcome received =
             apptest::run(QStringLiteral(IMAESTROS_BIN),
                          {QStringLiteral("@Server=!;@DbName=%1;@Usuario=operador;@ParametroAdicional=AUTO").arg(s_db)},

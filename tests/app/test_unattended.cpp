@@ -42,10 +42,7 @@ protected:
         const apptest::Outcome init = apptest::run(QStringLiteral(IMAESTROS_DBINIT), {m_db});
         ASSERT_EQ(init.status, 0) << init.err.toStdString();
         // The package the unattended run receives (C:\RECIBIR\ lives in the program folder).
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("RECIBIR")));
-        const apptest::Outcome sample = apptest::run(QStringLiteral(IMAESTROS_SAMPLE),
-                                                     {m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip")),
-                                                      QStringLiteral("--articles"), QStringLiteral("3")});
+        const apptest::Outcome sample = apptest::writeSamplePackage(m_dir.path(), 3);
         ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
     }
     int run(const QStringList &arguments)

@@ -14,7 +14,6 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,12 +124,8 @@ TEST_F(DbInitPostgres, TheProgramReceivesAPackageUnattendedIntoTheDatabaseMade)
 {
     const apptest::Outcome made = dbinit(items());
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("RECIBIR")));
-    ASSERT_EQ(apptest::run(QStringLiteral(IMAESTROS_SAMPLE),
-                           {m_dir.filePath(QStringLiteral("RECIBIR/Archivos.zip")), QStringLiteral("--articles"),
-                            QStringLiteral("20")})
-                  .status,
-              0);
+    const apptest::Outcome sample = apptest::writeSamplePackage(m_dir.path(), 20);
+    ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
     const apptest::Outcome ran =
         apptest::run(QStringLiteral(IMAESTROS_BIN), items() << QStringLiteral("@ParametroAdicional=AUTO"),
                      {{QStringLiteral("IMAESTROS_HOME"), m_dir.path()}}, m_dir.path());
