@@ -36,6 +36,9 @@ using lookup::Lib_FrmCons3TreeLogic;
 using lookup::ui::Lib_FrmCons3;
 using lookup::ui::Lib_FrmCons3Tree;
 
+// The rubros in the order of their codes.
+const QString kRubros = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+
 class LookupWindows : public LookupDatabaseTest {
 protected:
     void SetUp() override
@@ -54,7 +57,7 @@ protected:
 TEST_P(LookupWindows, ListTypeNarrowAndAccept)
 {
     Lib_FrmCons3Logic logic;
-    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.SQL = kRubros;
     logic.CampoDevuelto = QStringLiteral("IdRubro");
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
@@ -136,7 +139,7 @@ TEST_P(LookupWindows, AWideListStaysOnTheScreenWithItsButtons)
 TEST_P(LookupWindows, EnterInTheSearchBoxAcceptsTheSelectedRow)
 {
     Lib_FrmCons3Logic logic;
-    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.SQL = kRubros;
     logic.CampoDevuelto = QStringLiteral("IdRubro");
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
@@ -193,7 +196,7 @@ TEST_P(LookupWindows, ColumnsShowTheirCodesAndHeadersWhole)
 TEST_P(LookupWindows, RestOfTheRowsArrivesWhileTheWindowIsUp)
 {
     Lib_FrmCons3Logic logic;
-    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.SQL = kRubros;
     logic.firstScreenRows = 2;
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
@@ -215,13 +218,11 @@ TEST_P(LookupWindows, RestOfTheRowsArrivesWhileTheWindowIsUp)
 TEST_P(LookupWindows, TypingWhileTheRowsLoadEchoesAtOnce)
 {
     Lib_FrmCons3Logic logic;
-    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.SQL = kRubros;
     logic.firstScreenRows = 2;
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(window));
     ASSERT_TRUE(logic.loading());
     window.CmbSearch[1]->setFocus();
     QTest::keyClicks(window.CmbSearch[1]->lineEdit(), QStringLiteral("tor"));
@@ -239,9 +240,7 @@ TEST_P(LookupWindows, TypingWhileTheRowsLoadEchoesAtOnce)
     other.CampoDevuelto = QStringLiteral("IdRubro");
     ASSERT_TRUE(other.Form_Load());
     Lib_FrmCons3 second(other);
-    second.show();
-    second.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    ASSERT_NO_FATAL_FAILURE(testsupport::showActive(second));
     second.CmbSearch[1]->setFocus();
     QTest::keyClicks(second.CmbSearch[1]->lineEdit(), QStringLiteral("tor"));
     QTest::keyClick(second.CmbSearch[1]->lineEdit(), Qt::Key_Return);
@@ -282,7 +281,7 @@ TEST_P(LookupWindows, FirstScreenFillsTheListJust)
     for (int i = 100; i < 160; ++i)
         exec(QStringLiteral("INSERT INTO V_TA_RUBROS VALUES ('%1', 'Rubro %1', 1)").arg(i));
     Lib_FrmCons3Logic logic;
-    logic.SQL = QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS ORDER BY IdRubro");
+    logic.SQL = kRubros;
     ASSERT_TRUE(logic.Form_Load());
     Lib_FrmCons3 window(logic);
     window.show();
