@@ -5,6 +5,7 @@
 // server engine, the rows end the same.
 
 #include "PaqueteDePrueba.h"
+#include "RecepcionDePrueba.h"
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
 
@@ -71,15 +72,8 @@ protected:
         ImportadorTabla::setEscritura(escritura);
         PaqueteDePrueba paquete;
         paquete.tabla("MA_CUENTAS", kCampos, lineas);
-        const QString zip = QDir(home()).filePath(QStringLiteral("paquete.zip"));
-        EXPECT_TRUE(paquete.escribir(zip).ok());
-        ado::Recordset rsTabla;
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
-                             ado::adLockOptimistic, -1, true);
-        recepcion::RecepcionMaestros recepcion(gDB());
         const recepcion::ResumenRecepcion r =
-            recepcion.RecibirMaestros({QStringLiteral("1"), QStringLiteral("Ana"), zip, false}, rsTabla);
-        gDB().CierraRecordset(rsTabla);
+            recibirPaquete(paquete, QDir(home()).filePath(QStringLiteral("paquete.zip")));
         EXPECT_EQ(r.fin, recepcion::FinRecepcion::Completa) << r.motivo.toStdString();
         EXPECT_EQ(r.rechazados, 0);
         QStringList filas;

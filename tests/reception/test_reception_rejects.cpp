@@ -2,15 +2,14 @@
 // reason and text, the counters match the file, and the other lines are loaded.
 
 #include "PaqueteDePrueba.h"
+#include "RecepcionDePrueba.h"
 #include "ReceptionDatabase.h"
 #include "tests/core/QtPrint.h"
 
 #include "reception/ErroresRecepcion.h"
 #include "reception/RecepcionMaestros.h"
 
-#include "db/DB_Dll.h"
 #include "platform/TextFile.h"
-#include "platform/ado/Recordset.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -28,13 +27,7 @@ class ReceptionRejects : public ReceptionDatabaseTest {
 protected:
     ResumenRecepcion recibir(const PaqueteDePrueba &paquete)
     {
-        const QString zip = QDir(home()).filePath(QStringLiteral("paquete.zip"));
-        EXPECT_TRUE(paquete.escribir(zip).ok());
-        ado::Recordset rsTabla;
-        gDB().AbrirRecordset(QStringLiteral("SELECT * FROM MV_TRANSMISIONES"), rsTabla, &gDB().gCnn, ado::adOpenDynamic,
-                             ado::adLockOptimistic, -1, true);
-        recepcion::RecepcionMaestros recepcion(gDB());
-        return recepcion.RecibirMaestros({QStringLiteral("1"), QStringLiteral("Ana"), zip, false}, rsTabla);
+        return recibirPaquete(paquete, QDir(home()).filePath(QStringLiteral("paquete.zip")));
     }
 };
 
