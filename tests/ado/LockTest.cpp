@@ -178,8 +178,10 @@ TEST_P(NamedLockTest, ACommitUnderALostLockIsRefused)
         }
         Connection admin;
         admin.Open(cs);
+        // Only this database's: tests running at once on others hold the same key.
         admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' "
-                                     "AND objid = %1 AND granted")
+                                     "AND objid = %1 AND granted AND database = (SELECT oid FROM pg_database "
+                                     "WHERE datname = current_database())")
                           .arg(m_name.key));
     };
     std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
