@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -26,16 +27,31 @@ namespace ziplayer {
 namespace {
 
 constexpr char kLockName[] = ".lock";
+constexpr int kNameTries = 100;
+
+// The program's tests stop a real process before it removes a folder of a prefix they
+// name, so that they can change the folder under it at a moment they know.
+std::function<void(const QString &)> hookFromEnvironment()
+{
+    const QString prefix = qEnvironmentVariable("IMAESTROS_PRUEBA_DETENER_AL_BORRAR");
+    if (prefix.isEmpty())
+        return {};
+    return [prefix](const QString &folder) {
+        if (QFileInfo(folder).fileName().startsWith(prefix))
+            ::raise(SIGSTOP);
+    };
+}
 
 std::function<void(const QString &)> &removalHook()
 {
-    static std::function<void(const QString &)> hook;
+    static std::function<void(const QString &)> hook = hookFromEnvironment();
     return hook;
 }
 
-QByteArray lockPath(const QString &folder)
+void callRemovalHook(const QString &folder)
 {
-    return QFile::encodeName(platform::joinPath(folder, QLatin1String(kLockName)));
+    if (removalHook())
+        removalHook()(folder);
 }
 
 // A descriptor closed when it goes out of scope.
@@ -54,6 +70,12 @@ public:
 private:
     int m_fd;
 };
+
+void closeDescriptor(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
 
 int openFolderBelow(int parentFd, const char *name)
 {
@@ -88,6 +110,7 @@ std::vector<QByteArray> entryNames(int folderFd)
             ::close(listFd);
         return names;
     }
+    ::rewinddir(dir); // the descriptor is shared: a listing before this one moved its offset
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
@@ -96,7 +119,36 @@ std::vector<QByteArray> entryNames(int folderFd)
     return names;
 }
 
-bool removeEntryBelow(int folderFd, const QByteArray &name, const QString &path);
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` below `parentFd` is still the folder open as `folderFd`.
+bool stillAtItsName(int parentFd, const QByteArray &name, int folderFd)
+{
+    struct stat folder {};
+    struct stat atName {};
+    return ::fstat(folderFd, &folder) == 0 && ::fstatat(parentFd, name.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(folder, atName);
+}
+
+bool removeOpenFolder(int parentFd, const QByteArray &name, int folderFd, const QString &path);
+
+bool removeEntryBelow(int folderFd, const QByteArray &name, const QString &path)
+{
+    struct stat info {};
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(folderFd, name.constData(), 0) == 0 || errno == ENOENT;
+    const QString sub = platform::joinPath(path, QFile::decodeName(name));
+    callRemovalHook(sub);
+    const Descriptor subFd(openFolderBelow(folderFd, name.constData()));
+    if (subFd.get() < 0) {
+        // Swapped for a link or a file since: that entry goes, never what it names.
+        const bool swapped = errno == ELOOP || errno == ENOTDIR;
+        return swapped && ::unlinkat(folderFd, name.constData(), 0) == 0;
+    }
+    return removeOpenFolder(folderFd, name, subFd.get(), sub);
+}
 
 // Empties the folder open as `folderFd`; nothing is reached by a path, so no link is followed.
 bool removeContentsBelow(int folderFd, const QString &path)
@@ -107,26 +159,15 @@ bool removeContentsBelow(int folderFd, const QString &path)
     return removed;
 }
 
-bool removeEntryBelow(int folderFd, const QByteArray &name, const QString &path)
+// The one removal of a folder: empties the folder open as `folderFd`, then removes its
+// entry `name` below `parentFd` only while that entry is still this folder. A link or
+// another folder put in its place stays (rmdir never follows a link, nor takes a folder
+// that holds anything).
+bool removeOpenFolder(int parentFd, const QByteArray &name, int folderFd, const QString &path)
 {
-    struct stat info {};
-    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(info.st_mode))
-        return ::unlinkat(folderFd, name.constData(), 0) == 0 || errno == ENOENT;
-    const QString sub = platform::joinPath(path, QFile::decodeName(name));
-    if (removalHook())
-        removalHook()(sub);
-    const Descriptor subFd(openFolderBelow(folderFd, name.constData()));
-    if (subFd.get() < 0) {
-        // Swapped for a link or a file since: that entry goes, never what it names.
-        const bool swapped = errno == ELOOP || errno == ENOTDIR;
-        return swapped && ::unlinkat(folderFd, name.constData(), 0) == 0;
-    }
-    return removeContentsBelow(subFd.get(), sub) && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0;
+    return removeContentsBelow(folderFd, path) && stillAtItsName(parentFd, name, folderFd)
+        && ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0;
 }
-
-bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes `name` below `parentFd` when it is a folder of this user that no live run holds.
 // Returns whether it was removed; `tried` tells whether it was abandoned at all.
@@ -141,49 +182,107 @@ bool removeIfAbandoned(int parentFd, const QByteArray &name, const QString &fold
     if (lock.get() == -1)
         return false;
     tried = true;
-    if (removalHook())
-        removalHook()(folder);
-    if (!removeContentsBelow(folderFd.get(), folder))
-        return false;
-    // The name must still be the folder just emptied: a link or another folder put in its
-    // place stays.
-    struct stat now {};
-    return ::fstatat(parentFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, info)
-        && ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0;
+    callRemovalHook(folder);
+    return removeOpenFolder(parentFd, name, folderFd.get(), folder);
+}
+
+QByteArray randomName(const QString &prefix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(prefix);
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+// Makes a folder "<prefix>XXXXXX" below `parentFd` that no one else can enter; returns its
+// name, or empty with errno set.
+QByteArray makeUniqueFolder(int parentFd, const QString &prefix)
+{
+    for (int i = 0; i < kNameTries; ++i) {
+        const QByteArray name = randomName(prefix);
+        if (::mkdirat(parentFd, name.constData(), 0700) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 } // namespace
 
-PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
-    : m_folder(std::make_unique<QTemporaryDir>(platform::joinPath(parent, prefix + QStringLiteral("XXXXXX"))))
+PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix) { create(parent, prefix); }
+
+void PrivateFolder::create(const QString &parent, const QString &prefix)
 {
-    if (!m_folder->isValid()) {
-        // A missing folder is said as such: its permissions are not what to look at.
-        const QString folder = QDir::cleanPath(parent);
+    const QString folder = QDir::cleanPath(parent);
+    const auto cannotWrite = [&](int error) {
         m_status = platform::Status::failure(
-            QFileInfo(parent).isDir()
-                ? QStringLiteral("no se puede escribir en la carpeta \"%1\": %2").arg(folder, m_folder->errorString())
-                : QStringLiteral("no existe la carpeta \"%1\"").arg(folder));
+            QStringLiteral("no se puede escribir en la carpeta \"%1\": %2").arg(folder, systemErrorText(error)));
+    };
+    // The parent is the folder the run was given: its own path is followed as it stands.
+    m_parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_parentFd < 0) {
+        // A missing folder is said as such: its permissions are not what to look at.
+        if (QFileInfo(parent).isDir())
+            cannotWrite(errno);
+        else
+            m_status = platform::Status::failure(QStringLiteral("no existe la carpeta \"%1\"").arg(folder));
         return;
     }
-    m_lockFd =
-        ::open(lockPath(m_folder->path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray name = makeUniqueFolder(m_parentFd, prefix);
+    if (name.isEmpty()) {
+        cannotWrite(errno);
+        return;
+    }
+    // Made a moment ago: a link or another user's folder found at its name now is not ours.
+    m_folderFd = openFolderBelow(m_parentFd, name.constData());
+    struct stat info {};
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &info) != 0 || info.st_uid != ::geteuid()) {
+        const int error = m_folderFd < 0 ? errno : EACCES;
+        closeDescriptor(m_folderFd);
+        m_folderFd = -1;
+        cannotWrite(error);
+        return;
+    }
+    m_name = name;
+    m_path = QDir::cleanPath(QDir(parent).absoluteFilePath(QFile::decodeName(name)));
+    m_lockFd = ::openat(m_folderFd, kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        m_status = platform::Status::failure(QStringLiteral("no se puede escribir en la carpeta \"%1\": %2")
-                                                 .arg(m_folder->path(), systemErrorText(errno)));
+        m_status = platform::Status::failure(
+            QStringLiteral("no se puede escribir en la carpeta \"%1\": %2").arg(m_path, systemErrorText(errno)));
     }
 }
 
 PrivateFolder::~PrivateFolder()
 {
-    m_folder.reset(); // removed while still locked: no other run takes it for abandoned
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    if (m_folderFd >= 0)
+        removeOwnFolder(); // while still locked: no other run takes it for abandoned
+    closeDescriptor(m_lockFd);
+    closeDescriptor(m_folderFd);
+    closeDescriptor(m_parentFd);
 }
 
-QString PrivateFolder::path() const { return m_folder->path(); }
+void PrivateFolder::removeOwnFolder() const
+{
+    callRemovalHook(m_path);
+    if (removeOpenFolder(m_parentFd, m_name, m_folderFd, m_path))
+        return;
+    if (stillAtItsName(m_parentFd, m_name, m_folderFd))
+        platform::logger().warning(QStringLiteral("No se pudo borrar la carpeta \"%1\"").arg(m_path));
+    else
+        platform::logger().warning(
+            QStringLiteral("La carpeta \"%1\" fue movida o reemplazada mientras se usaba: se vació y no se tocó lo que "
+                           "ocupa su nombre")
+                .arg(m_path));
+}
 
-QString PrivateFolder::filePath(const QString &name) const { return m_folder->filePath(name); }
+QString PrivateFolder::filePath(const QString &name) const { return platform::joinPath(m_path, name); }
+
+bool PrivateFolder::removeEntry(const QString &name) const
+{
+    return m_folderFd >= 0 && removeEntryBelow(m_folderFd, QFile::encodeName(name), filePath(name));
+}
 
 QStringList PrivateFolder::removeAbandoned(const QString &parent, const QString &prefix)
 {

@@ -2,21 +2,22 @@
 
 #include "platform/Result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-
-class QTemporaryDir;
 
 namespace ziplayer {
 
 // A new folder of our own inside a folder that others may feed: created with a unique
 // name (only this user can enter it) and locked for as long as this object lives. The
 // lock goes with the process however it ends, so a later run tells a folder left by a
-// killed run (abandoned: removed) from one in use by a run going on (kept). Removed
-// with its contents on destruction.
+// killed run (abandoned: removed) from one in use by a run going on (kept).
+// Removed with its contents on destruction, below the descriptors of the folder and of
+// its parent opened when it was made: no path is resolved again, so a folder moved away
+// and replaced by a link (or by another folder) while the run used it is emptied where
+// it went, and whatever took its name is left alone.
 class PrivateFolder {
 public:
     // A folder without its lock file (one being created, or left by an older version of
@@ -31,8 +32,12 @@ public:
 
     // Fails, naming the folder and the reason, when it could not be created or locked.
     platform::Status status() const { return m_status; }
-    QString path() const;
+    // Empty when the folder could not be created.
+    QString path() const { return m_path; }
     QString filePath(const QString &name) const;
+    // Removes the entry `name` of this folder (a folder with everything below it) below
+    // this folder's descriptor; true when it is gone.
+    bool removeEntry(const QString &name) const;
 
     // Removes the folders "<prefix>*" in `parent` that no live process holds; returns
     // their paths. Only real folders of this user are touched: a link of such a name,
@@ -41,12 +46,21 @@ public:
     // itself, never followed.
     static QStringList removeAbandoned(const QString &parent, const QString &prefix);
 
-    // For tests: called with each folder's path after it was checked and before what is
-    // below it is removed (empty: none).
+    // For tests: called with each folder's path after it was checked (or, for this
+    // object's folder, as its removal starts) and before what is below it is removed
+    // (empty: none). A process started with IMAESTROS_PRUEBA_DETENER_AL_BORRAR set to a
+    // prefix stops itself (SIGSTOP) there for each folder of that prefix, so that a test
+    // of the real program can change the folder under it and then let it go on.
     static void setRemovalHookForTests(std::function<void(const QString &folder)> hook);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    void create(const QString &parent, const QString &prefix);
+    void removeOwnFolder() const;
+
+    QString m_path;
+    QByteArray m_name; // the folder's entry in its parent
+    int m_parentFd = -1;
+    int m_folderFd = -1;
     int m_lockFd = -1;
     platform::Status m_status;
 };
