@@ -17,13 +17,13 @@
 #include "platform/suite/Funciones.h"
 #include "platform/ui/Operator.h"
 #include "zip/ModZIP.h"
+#include "zip/PrivateFolder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <filesystem>
 
@@ -35,6 +35,7 @@ using platform::RuntimeError;
 
 const QString kTituloAviso = QStringLiteral("Aviso al operador...");
 constexpr int kMostradasMaximo = 20;
+constexpr char kCarpetaPropia[] = ".imaestros-envio-";
 
 QString conBarra(const QString &carpeta) { return platform::suite::gFunciones().AgregarBarra(carpeta); }
 
@@ -81,7 +82,7 @@ struct EnvioMaestros::Corrida {
     QString carpeta;              // the package folder
     QString responsable;
     bool precios = false;
-    std::unique_ptr<QTemporaryDir> preparacion;
+    std::unique_ptr<ziplayer::PrivateFolder> preparacion;
     ListaMarcas marcas;
     bool sinFilasAceptado = false; // the operator let a package without rows replace the one there
     ResumenEnvio resumen;
@@ -315,9 +316,11 @@ QString EnvioMaestros::numeroAutomatico()
 
 void EnvioMaestros::escribirControl(Corrida &c, const QStringList &tablas)
 {
-    c.preparacion =
-        std::make_unique<QTemporaryDir>(QDir(c.carpeta).filePath(QStringLiteral(".imaestros-envio-XXXXXX")));
-    if (!QFileInfo(c.carpeta).isDir() || !c.preparacion->isValid())
+    // The package is built in a folder of this run's inside the package folder, locked while it
+    // lives; one that a killed sending left there goes first.
+    ziplayer::PrivateFolder::removeAbandoned(c.carpeta, QString::fromLatin1(kCarpetaPropia));
+    c.preparacion = std::make_unique<ziplayer::PrivateFolder>(c.carpeta, QString::fromLatin1(kCarpetaPropia));
+    if (!QFileInfo(c.carpeta).isDir() || !c.preparacion->status().ok())
         throw RuntimeError(76, QStringLiteral("No se puede escribir el paquete en la carpeta \"%1\"").arg(c.carpeta),
                            QStringLiteral("EnviarMaestros"));
     c.opciones.carpeta = c.preparacion->path();
@@ -413,7 +416,7 @@ void EnvioMaestros::empaquetar(Corrida &c)
 {
     QDir preparacion(c.opciones.carpeta);
     QDir paquete(preparacion.filePath(QStringLiteral("zip")));
-    if ((paquete.exists() && !paquete.removeRecursively()) || !preparacion.mkdir(QStringLiteral("zip")))
+    if (!c.preparacion->removeEntry(QStringLiteral("zip")) || !preparacion.mkdir(QStringLiteral("zip")))
         throw RuntimeError(75, QStringLiteral("No se puede preparar el paquete en \"%1\"").arg(paquete.path()),
                            QStringLiteral("ComprimirMaestros"));
     for (const QFileInfo &archivo : preparacion.entryInfoList(QDir::Files)) {

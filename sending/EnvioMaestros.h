@@ -15,7 +15,6 @@
 #include <memory>
 
 class DB_Dll;
-class QTemporaryDir;
 
 namespace envio {
 
