@@ -12,12 +12,27 @@ using u128 = unsigned __int128;
 namespace {
 
 constexpr u128 kMax96 = (u128(1) << 96) - 1;
-constexpr int kMaxDigits = 29; // 10^29 > 2^96: no kept mantissa needs more
 constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 
-// A number's digits as read: up to 29 significant digits kept, the rest summed up
+constexpr u128 powerOfTen(int n) { return n == 0 ? 1 : 10 * powerOfTen(n - 1); }
+
+// What a reading may hold: the largest mantissa, the most decimal places, how many significant
+// digits the scan keeps (enough to hold any mantissa up to the largest), and whether digits
+// beyond them are rounded off or make the reading fail.
+struct Limits {
+    u128 maxMantissa;
+    int maxScale;
+    int keptDigits;
+    bool rounds;
+};
+
+constexpr Limits kPlatform{kMax96, Decimal::MaxScale, 29, true}; // 10^29 > 2^96
+constexpr Limits kExact{powerOfTen(Decimal::ExactDigits) - 1, Decimal::ExactDigits, Decimal::ExactDigits, false};
+
+// A number's digits as read: up to the limit's significant digits kept, the rest summed up
 // by the first dropped digit and whether any later one is not zero.
 struct Scan {
+    int keptDigits = 0;
     u128 mantissa = 0;
     int kept = 0;
     std::int64_t dropped = 0;
@@ -36,7 +51,7 @@ void addDigit(Scan &s, int d)
     s.anyDigit = true;
     if (s.kept == 0 && d == 0)
         return; // leading zero
-    if (s.kept < kMaxDigits) {
+    if (s.kept < s.keptDigits) {
         s.mantissa = s.mantissa * 10 + unsigned(d);
         ++s.kept;
         return;
@@ -113,26 +128,40 @@ struct Rounding {
     }
 };
 
-// Brings the scale down to 28 and the mantissa under 96 bits; false on overflow.
-bool fit(Rounding &r)
+// Brings the scale down to the limit's and the mantissa under its largest, rounding; false
+// on overflow.
+bool fit(Rounding &r, const Limits &limits)
 {
-    while (r.scale > Decimal::MaxScale) {
+    while (r.scale > limits.maxScale) {
         if (r.mantissa == 0) {
             r.sticky = r.sticky || r.roundDigit != 0;
             r.roundDigit = 0;
-            r.scale = Decimal::MaxScale;
+            r.scale = limits.maxScale;
             break;
         }
         r.dropDigit();
     }
-    while (r.mantissa > kMax96 && r.scale > 0)
+    while (r.mantissa > limits.maxMantissa && r.scale > 0)
         r.dropDigit();
     r.roundHalfEven();
-    if (r.mantissa > kMax96 && r.scale > 0) {
-        r.dropDigit(); // a carry past 2^96 - 1
+    if (r.mantissa > limits.maxMantissa && r.scale > 0) {
+        r.dropDigit(); // a carry past the largest mantissa
         r.roundHalfEven();
     }
-    return r.mantissa <= kMax96;
+    return r.mantissa <= limits.maxMantissa;
+}
+
+// Brings the scale down to the limit's by dropping zeros only; false when a digit that is not
+// zero would go, or the mantissa is beyond the largest.
+bool fitExactly(Rounding &r, const Limits &limits)
+{
+    if (r.roundDigit != 0 || r.sticky)
+        return false;
+    while (r.scale > limits.maxScale && r.mantissa % 10 == 0) {
+        r.mantissa /= 10;
+        --r.scale;
+    }
+    return r.scale <= limits.maxScale && r.mantissa <= limits.maxMantissa;
 }
 
 template <typename T> Result<T> failure(errors::Number number)
@@ -148,7 +177,7 @@ struct DecimalAccess {
     {
         Decimal d;
         d.m_low = std::uint64_t(mantissa);
-        d.m_high = std::uint32_t(mantissa >> 64);
+        d.m_high = std::uint64_t(mantissa >> 64);
         d.m_scale = std::uint8_t(scale);
         d.m_negative = negative && mantissa != 0;
         return d;
@@ -166,30 +195,39 @@ struct DecimalAccess {
     }
 };
 
-Result<Decimal> Decimal::fromText(QStringView text)
+namespace {
+
+Result<Decimal> read(QStringView text, const Limits &limits)
 {
     Scan s;
+    s.keptDigits = limits.keptDigits;
     if (!scan(text, s))
         return failure<Decimal>(errors::TypeMismatch);
     if (s.kept == 0)
         return Decimal();
     const std::int64_t power = s.exponent - s.fractionDigits + s.dropped;
     if (power > 0) {
-        if (s.dropped > 0 || power > kMaxDigits)
+        if ((s.dropped > 0 && (limits.rounds || s.roundDigit != 0 || s.sticky)) || power > limits.keptDigits)
             return failure<Decimal>(errors::Overflow);
         u128 m = s.mantissa;
         for (std::int64_t i = 0; i < power; ++i) {
-            m *= 10;
-            if (m > kMax96)
+            if (m > limits.maxMantissa / 10) // before the product: 128 bits would wrap
                 return failure<Decimal>(errors::Overflow);
+            m *= 10;
         }
         return DecimalAccess::make(m, 0, s.negative);
     }
     Rounding r{s.mantissa, -power, s.roundDigit, s.sticky};
-    if (!fit(r))
+    if (!(limits.rounds ? fit(r, limits) : fitExactly(r, limits)))
         return failure<Decimal>(errors::Overflow);
     return DecimalAccess::make(r.mantissa, int(r.scale), s.negative);
 }
+
+} // namespace
+
+Result<Decimal> Decimal::fromText(QStringView text) { return read(text, kPlatform); }
+
+Result<Decimal> Decimal::exact(QStringView text) { return read(text, kExact); }
 
 QString Decimal::toString(QChar decimalSeparator) const
 {

@@ -9,11 +9,14 @@
 
 namespace platform {
 
-// The platform's scaled decimal: a 96-bit whole number, a sign and a scale of 0 to
-// 28 decimal places. Values stay exact (0.1 is 0.1, not a binary fraction).
+// A scaled decimal: a whole number of up to 128 bits, a sign and a scale. Values stay exact
+// (0.1 is 0.1, not a binary fraction). It reads numbers two ways: as the platform's Decimal
+// (96 bits, 28 decimal places, rounded past them), and exactly, as SQL Server's decimal holds
+// them (38 digits).
 class Decimal {
 public:
-    static constexpr int MaxScale = 28;
+    static constexpr int MaxScale = 28;    // the platform's Decimal
+    static constexpr int ExactDigits = 38; // decimal(38, s): 10^38 - 1 fits in 127 bits
 
     Decimal() = default; // zero
 
@@ -23,6 +26,11 @@ public:
     // to even. Fails with Type mismatch (13) when the text is not such a number and with
     // Overflow (6) when its whole part needs more than 96 bits.
     [[nodiscard]] static Result<Decimal> fromText(QStringView text);
+    // The same text read digit for digit: up to 38 significant digits and 38 decimal places
+    // (zeros in front and at the end of the fraction do not count). Fails with Type mismatch
+    // (13) when the text is not a number and with Overflow (6) when it needs more digits:
+    // nothing is ever rounded.
+    [[nodiscard]] static Result<Decimal> exact(QStringView text);
 
     // Plain digits with the given separator: no grouping, no exponent, no trailing zeros.
     QString toString(QChar decimalSeparator) const;
@@ -38,7 +46,7 @@ public:
 
 private:
     std::uint64_t m_low = 0;
-    std::uint32_t m_high = 0;
+    std::uint64_t m_high = 0;
     std::uint8_t m_scale = 0;
     bool m_negative = false;
 
