@@ -1,13 +1,15 @@
 #include "Format.h"
 
+#include "platform/Decimal.h"
+#include "platform/StandardErrors.h"
 #include "platform/TextFile.h"
 #include "platform/suite/Funciones.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace package {
 
@@ -149,14 +151,51 @@ bool isNull(const QString &value)
     return t.size() == 4 && t.compare(u"NULL", Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// "1.25e-05" as "0.0000125", "-1e+20" as "-100000000000000000000".
+std::string withoutExponent(std::string_view text)
+{
+    const size_t e = text.find('e');
+    if (e == std::string_view::npos)
+        return std::string(text);
+    int exponent = 0;
+    const char *from = text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0);
+    std::from_chars(from, text.data() + text.size(), exponent);
+    std::string out = text.front() == '-' ? "-" : "";
+    std::string digits;
+    int whole = 0; // digits before the point
+    for (const char c : text.substr(out.size(), e - out.size())) {
+        if (c == '.')
+            whole = int(digits.size());
+        else
+            digits += c;
+    }
+    if (text.substr(0, e).find('.') == std::string_view::npos)
+        whole = int(digits.size());
+    whole += exponent;
+    if (whole <= 0)
+        return out + "0." + std::string(size_t(-whole), '0') + digits;
+    if (whole >= int(digits.size()))
+        return out + digits + std::string(size_t(whole) - digits.size(), '0');
+    return out + digits.substr(0, size_t(whole)) + '.' + digits.substr(size_t(whole));
+}
+
+} // namespace
+
 QString writeNumber(double value)
 {
-    // The shortest text that reads back as the same number: a rate of six decimals keeps
-    // all of them, and no exponent is ever written.
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+    // The shortest text that reads back as the same number, as the engines read a double's
+    // digits (a whole double beyond 2^53 is the number it holds when that is shortest: 2^63 is
+    // 9223372036854775808): a rate of six decimals keeps all of them, and no exponent is ever
+    // written.
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+    std::string text = withoutExponent(std::string_view(shortest, size_t(end - shortest)));
+    if (text == "-0")
+        text = "0";
+    std::replace(text.begin(), text.end(), '.', ',');
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString writeDate(const QDateTime &value)
@@ -168,12 +207,39 @@ QString writeDate(const QDateTime &value)
     return timeOfDay ? date + QLatin1Char(' ') + value.time().toString(QStringLiteral("HH:mm:ss")) : date;
 }
 
+namespace {
+
+// An amount read as its exact text ("-12.50"), every digit of it; nullopt for a text that is
+// no number.
+std::optional<QString> writeAmount(const QString &text)
+{
+    const QStringView digits = QStringView(text).trimmed();
+    const platform::Result<platform::Decimal> amount = platform::Decimal::exact(digits);
+    if (amount.ok())
+        return amount.value().toString(QLatin1Char(','));
+    if (amount.code() != platform::errors::Overflow)
+        return std::nullopt;
+    // beyond SQL Server's 38 digits (an unbounded numeric): the engine's digits as they are
+    return digits.toString().replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
 QString writeValue(const platform::Variant &value, bool booleanColumn)
+{
+    return writeValue(value, booleanColumn ? ColumnKind::Boolean : ColumnKind::Other);
+}
+
+QString writeValue(const platform::Variant &value, ColumnKind column)
 {
     using Kind = platform::Variant::Kind;
     if (value.isNull() || value.isEmpty())
         return value.isNull() ? nullText() : QString();
-    if (booleanColumn || value.kind() == Kind::Bool) {
+    if (column == ColumnKind::Amount && value.kind() == Kind::Text) {
+        if (const std::optional<QString> amount = writeAmount(*value.text()))
+            return *amount;
+    }
+    if (column == ColumnKind::Boolean || value.kind() == Kind::Bool) {
         static const QStringList falseWords = {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("0"),
                                                QStringLiteral("NO"), QStringLiteral("N")};
         const bool no = value.kind() == Kind::Bool

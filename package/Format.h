@@ -59,9 +59,14 @@ QString nullText(); // "NULL"
 QString trimBlanks(const QString &field);
 // A field that stands for Null: "NULL" in any case (blanks around it do not count).
 bool isNull(const QString &value);
+// What a column holds, as far as the text of its values goes.
+enum class ColumnKind { Other, Boolean, Amount };
 // How the sending writes a field: Null as "NULL", a Boolean column as "0" or "1", a number
 // with a decimal comma and no grouping, a date as dd/mm/yyyy (with hh:mm:ss when it has a
-// time of day), text as it is with TABs and line breaks made blanks.
+// time of day), text as it is with TABs and line breaks made blanks. An amount column's text
+// is the exact amount its engine read (more digits than a double holds): its digits as they
+// are, without trailing zeros, with a decimal comma.
+QString writeValue(const platform::Variant &value, ColumnKind column);
 QString writeValue(const platform::Variant &value, bool booleanColumn = false);
 QString writeNumber(double value);
 QString writeDate(const QDateTime &value);

@@ -18,7 +18,14 @@ namespace {
 
 constexpr qint64 kRefrescoMs = 100;
 
-bool esDecimal(int tipo) { return tipo == ado::adCurrency || tipo == ado::adNumeric || tipo == ado::adDecimal; }
+// Money and decimals are amounts: an engine reads one a double cannot hold as its exact text.
+package::ColumnKind claseDe(DB_Dll &db, int tipo)
+{
+    if (db.ADOBoolean(tipo))
+        return package::ColumnKind::Boolean;
+    const bool importe = tipo == ado::adCurrency || tipo == ado::adNumeric || tipo == ado::adDecimal;
+    return importe ? package::ColumnKind::Amount : package::ColumnKind::Other;
+}
 
 [[noreturn]] void fallaArchivo(const QString &mensaje)
 {
@@ -38,7 +45,7 @@ qint64 ahoraMs()
 struct ExportadorTabla::Columnas {
     QString tabla;
     std::vector<int> escritas; // fields of a line, in order
-    std::vector<bool> booleanas;
+    std::vector<package::ColumnKind> clases;
     std::vector<int> clave; // fields holding the stamp's key values
     int sentencia = -1;     // the stamp in m_marcas; -1: the rows are not stamped
 };
@@ -112,7 +119,7 @@ ExportadorTabla::Columnas ExportadorTabla::columnasDe(ado::Recordset &rs, const 
         if (package::leftOutOfLine(campos.Item(i).Name()))
             continue;
         c.escritas.push_back(i);
-        c.booleanas.push_back(m_db.ADOBoolean(campos.Item(i).Type()));
+        c.clases.push_back(claseDe(m_db, campos.Item(i).Type()));
     }
     const ReglaMarca regla = reglaMarca(tabla, campos.indexOf(QStringLiteral("ID")) >= 0);
     QString falta;
@@ -146,12 +153,7 @@ void ExportadorTabla::exportarFila(ado::Recordset &rs, const Columnas &columnas,
     for (size_t k = 0; k < columnas.escritas.size(); ++k) {
         const ado::Field campo = rs.field(columnas.escritas[k]);
         const platform::Variant valor = campo.Value();
-        if (valor.kind() == platform::Variant::Kind::Text) {
-            if (esDecimal(campo.Type())) {
-                // An amount a double cannot hold, read as its exact text: every digit travels.
-                valores << valor.toString().replace(QLatin1Char('.'), QLatin1Char(','));
-                continue;
-            }
+        if (valor.kind() == platform::Variant::Kind::Text && columnas.clases[k] != package::ColumnKind::Amount) {
             const QString motivo = package::unwritableText(valor.toString());
             if (!motivo.isEmpty()) {
                 QStringList clave;
@@ -162,7 +164,7 @@ void ExportadorTabla::exportarFila(ado::Recordset &rs, const Columnas &columnas,
                 return;
             }
         }
-        valores << package::writeValue(valor, columnas.booleanas[k]);
+        valores << package::writeValue(valor, columnas.clases[k]);
     }
     archivo.write(package::writeLine(valores));
     ++resultado.filas;

@@ -59,13 +59,55 @@ TEST(PackageWriter, NumbersReadBackAsWritten)
         double valor;
         const char *texto;
     } casos[] = {
-        {0.333333, "0,333333"},   {1234.5678, "1234,5678"},         {-0.25, "-0,25"}, {7, "7"},
-        {0.0000001, "0,0000001"}, {123456789012.0, "123456789012"}, {-0.0, "0"},      {0.1, "0,1"},
+        {0.333333, "0,333333"},
+        {1234.5678, "1234,5678"},
+        {-0.25, "-0,25"},
+        {7, "7"},
+        {0.0000001, "0,0000001"},
+        {123456789012.0, "123456789012"},
+        {-0.0, "0"},
+        {0.1, "0,1"},
+        // a whole double beyond 2^53: its digits as the engines read them, never another's
+        {9223372036854775808.0, "9223372036854775808"},
+        {9007199254740992.0, "9007199254740992"},
+        {-1e20, "-100000000000000000000"},
+        {1e37, "10000000000000000000000000000000000000"},
+        {1.25e-5, "0,0000125"},
+        {0.1 + 0.2, "0,30000000000000004"},
     };
     for (const auto &c : casos) {
         EXPECT_EQ(package::writeNumber(c.valor), QString::fromUtf8(c.texto)) << c.texto;
         EXPECT_EQ(package::readNumber(package::writeNumber(c.valor)), c.valor) << c.texto;
     }
+}
+
+// An amount column's value as its engine read it: a double, a whole number, or the exact text
+// of one a double cannot hold. Every digit goes out, with a decimal comma.
+TEST(PackageWriter, AmountsGoOutDigitForDigit)
+{
+    using package::ColumnKind;
+    const struct {
+        platform::Variant valor;
+        const char *texto;
+    } casos[] = {
+        {QStringLiteral("123456789012345678.12345678901234567890"), "123456789012345678,1234567890123456789"},
+        {QStringLiteral("-999999999999999999.99999999999999999999"), "-999999999999999999,99999999999999999999"},
+        {QStringLiteral("99999999999999999999999999999999999999"), "99999999999999999999999999999999999999"},
+        {QStringLiteral("9223372036854775808"), "9223372036854775808"},
+        {QStringLiteral("-0.000"), "0"},
+        {QStringLiteral("1234567890123456789012345678901234567890.5"), "1234567890123456789012345678901234567890,5"},
+        {9223372036854775807LL, "9223372036854775807"},
+        {9007199254740993LL, "9007199254740993"},
+        {12.5, "12,5"},
+        {1e20, "100000000000000000000"},
+        {platform::Variant::null(), "NULL"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(package::writeValue(c.valor, ColumnKind::Amount).toStdString(), c.texto) << c.texto;
+    // Text that is no amount is written as any text; elsewhere a text is never read as one.
+    EXPECT_EQ(package::writeValue(platform::Variant(QStringLiteral("1.5")), ColumnKind::Other), QStringLiteral("1.5"));
+    EXPECT_EQ(package::writeValue(platform::Variant(QStringLiteral("a\tb")), ColumnKind::Amount),
+              QStringLiteral("a b"));
 }
 
 // The process's locale never reaches a package: commas, day-first dates and no grouping.
