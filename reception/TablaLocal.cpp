@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace recepcion {
 
@@ -102,15 +103,78 @@ bool masCifrasQueUnDouble(const QString &t)
     return cifras > 15;
 }
 
-// The amount's digits with a decimal point, as readNumber reads them ("1.234,5" is 1234.5).
-QString textoExacto(const QString &t)
+// The number's text with a decimal point, as readNumber reads it ("1.234,5" is 1234.5).
+QString conPunto(const QString &t)
 {
     QString s = t.trimmed();
     if (s.contains(QLatin1Char(',')) && s.contains(QLatin1Char('.')))
         s.remove(QLatin1Char('.'));
     s.replace(QLatin1Char(','), QLatin1Char('.'));
-    const auto exacto = platform::Decimal::fromText(s);
-    return exacto.ok() ? exacto.value().toString(QLatin1Char('.')) : s;
+    return s;
+}
+
+// One of SQL Server's whole types: its range and its name.
+struct TipoEntero {
+    qint64 minimo, maximo;
+    const char *nombre;
+};
+
+std::optional<TipoEntero> tipoEntero(long tipo)
+{
+    switch (tipo) {
+    case ado::adTinyInt:
+    case ado::adUnsignedTinyInt:
+        return TipoEntero{0, 255, "tinyint"};
+    case ado::adSmallInt:
+        return TipoEntero{-32768, 32767, "smallint"};
+    case ado::adInteger:
+        return TipoEntero{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), "int"};
+    case ado::adBigInt:
+        return TipoEntero{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), "bigint"};
+    default:
+        return std::nullopt;
+    }
+}
+
+// A number with decimals for a whole column: SQL Server cuts them off, from the written digits
+// (through a double, 12345678901234567,8 would be ...568 and 0,99999999999999999 would be 1).
+// Within the type's range it is that whole number; beyond it the number goes as it came, for the
+// engine to refuse as SQL Server does (8115), unless its whole part is beyond 64 bits: no bound
+// value holds it exactly (a double may fall back into bigint's range), so it is refused here.
+Valor enteroTruncado(const TipoEntero &tipo, const QString &t, double n, const QString &nombre)
+{
+    const QString s = conPunto(t);
+    QString parteEntera = s.left(s.indexOf(QLatin1Char('.')));
+    if (parteEntera.isEmpty() || !parteEntera.back().isDigit())
+        parteEntera += QLatin1Char('0'); // ",5" or "-,5"
+    const std::optional<qint64> entero = package::readWholeNumber(parteEntera);
+    if (entero && *entero >= tipo.minimo && *entero <= tipo.maximo)
+        return platform::Variant(static_cast<long long>(*entero));
+    if (entero)
+        return platform::Variant(n);
+    return Valor::failure(QStringLiteral("error 8115 de desbordamiento aritmético: el valor \"%1\" no cabe en la "
+                                         "columna %2, de tipo %3")
+                              .arg(t.trimmed(), nombre, QLatin1String(tipo.nombre)),
+                          8115);
+}
+
+// An amount for a money or decimal column, every digit of it: its exact text (up to SQL Server's
+// 38 digits) where the double does not read back as the written value, for the database to store
+// or refuse as SQL Server does. nullopt where the double holds it: "3,2100000000000004" stays a
+// double, and keeps the statement prepared for doubles.
+std::optional<platform::Variant> importeExacto(const QString &t, double n)
+{
+    const QString s = conPunto(t);
+    const platform::Result<platform::Decimal> exacto = platform::Decimal::exact(s);
+    if (!exacto.ok()) // more than 38 digits: the database rounds them to the column's scale
+        return platform::Variant(s);
+    char cifras[32];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
+    const platform::Result<platform::Decimal> delDouble =
+        platform::Decimal::exact(QString::fromLatin1(cifras, fin - cifras));
+    if (delDouble.ok() && delDouble.value() == exacto.value())
+        return std::nullopt;
+    return platform::Variant(exacto.value().toString(QLatin1Char('.')));
 }
 
 Valor numero(const ColumnaLocal &c, const QString &t, const QString &nombre)
@@ -121,16 +185,11 @@ Valor numero(const ColumnaLocal &c, const QString &t, const QString &nombre)
     const std::optional<double> n = package::readNumber(t);
     if (!n)
         return Valor::failure(QStringLiteral("la columna %1 espera un número y el valor es \"%2\"").arg(nombre, t));
-    // A money or decimal column keeps every digit the package sends; the database stores the
-    // text exactly or refuses it as out of range, as SQL Server does.
+    if (const std::optional<TipoEntero> entero = tipoEntero(c.tipo))
+        return enteroTruncado(*entero, t, *n, nombre);
     if (c.exacto && masCifrasQueUnDouble(t)) {
-        // Only where the double does not hold the written value: "3,2100000000000004" stays a
-        // double, and keeps the statement prepared for doubles
-        char cifras[40];
-        const auto fin = std::to_chars(cifras, cifras + sizeof cifras, *n, std::chars_format::fixed).ptr;
-        const QString exacto = textoExacto(t);
-        if (exacto != QLatin1String(cifras, fin - cifras))
-            return platform::Variant(exacto);
+        if (std::optional<platform::Variant> exacto = importeExacto(t, *n))
+            return *exacto;
     }
     if (*n == std::floor(*n) && std::fabs(*n) < 1e15)
         return platform::Variant(static_cast<long long>(*n));

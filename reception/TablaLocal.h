@@ -41,9 +41,11 @@ private:
 
 // The value to store in column `c` for a field's text, or why the column cannot take it:
 // "NULL" (any case) is Null; text is kept as it came (blanks past the column's width are
-// dropped, anything else longer is refused); numbers take a decimal comma or point (an
-// amount with more digits than a double holds goes to a money or decimal column as its
-// exact text, for the database to store or refuse); Boolean
+// dropped, anything else longer is refused); numbers take a decimal comma or point: a whole
+// column (tinyint to bigint) takes the written number with its decimals cut off, exactly (one
+// whose whole part needs more than 64 bits is refused, 8115), and an amount with more digits
+// than a double holds goes to a money or decimal column as its exact text (up to 38 digits),
+// for the database to store or refuse; Boolean
 // columns take 0/1 (any number) or TRUE/FALSE/VERDADERO/FALSO; dates are day first
 // (d/m/yyyy with an optional time), a blank date is Null. Reasons name the column as
 // `nombre` (the package's spelling), or as the database does when it is empty.

@@ -121,6 +121,69 @@ TEST(PackageFormat, WholeNumbersKeepEveryDigit)
     }
 }
 
+// A number for a whole or an amount column, from its written digits: decimals cut off within
+// the type's range, amounts beyond a double's digits as their exact text; never a double's
+// neighbour.
+TEST(PackageFormat, NumbersForWholeAndAmountColumnsKeepTheirWrittenDigits)
+{
+    using Kind = platform::Variant::Kind;
+    const struct {
+        long tipo;
+        const char *texto;
+        Kind clase;        // Kind::Empty: refused
+        const char *valor; // the value's digits; the refusal's number when refused
+    } casos[] = {
+        {ado::adBigInt, "12345678901234567,8", Kind::Int, "12345678901234567"},
+        {ado::adBigInt, "9007199254740993,5", Kind::Int, "9007199254740993"},
+        {ado::adBigInt, "9223372036854775807,9", Kind::Int, "9223372036854775807"},
+        {ado::adBigInt, "-9223372036854775808,9", Kind::Int, "-9223372036854775808"},
+        {ado::adBigInt, "-0,5", Kind::Int, "0"},
+        {ado::adBigInt, ",5", Kind::Int, "0"},
+        {ado::adBigInt, "1.000", Kind::Int, "1"},
+        {ado::adBigInt, "-9223372036854775809", Kind::Empty, "8115"},
+        {ado::adBigInt, "9223372036854775808", Kind::Empty, "8115"},
+        {ado::adBigInt, "9223372036854775808,5", Kind::Empty, "8115"},
+        {ado::adInteger, "0,99999999999999999", Kind::Int, "0"},
+        {ado::adInteger, "2147483647,9999999999", Kind::Int, "2147483647"},
+        {ado::adInteger, "99999999999999999999", Kind::Empty, "8115"},
+        // beyond the range within 64 bits: as it came, for the engine to refuse (8115)
+        {ado::adInteger, "2147483648,5", Kind::Double, "2147483648.5"},
+        {ado::adSmallInt, "40000,5", Kind::Double, "40000.5"},
+        {ado::adUnsignedTinyInt, "255,9", Kind::Int, "255"},
+        {ado::adNumeric, "123456789012345678,12345678901234567890", Kind::Text,
+         "123456789012345678.1234567890123456789"},
+        {ado::adNumeric, "999999999999999999,99999999999999999999", Kind::Text,
+         "999999999999999999.99999999999999999999"},
+        {ado::adNumeric, "9223372036854775809", Kind::Text, "9223372036854775809"},
+        {ado::adNumeric, "9223372036854775808", Kind::Double, "9223372036854775808"}, // 2^63: a double's own
+        {ado::adNumeric, "100000000000000000000", Kind::Double, "100000000000000000000"},
+        {ado::adNumeric, "3,2100000000000004", Kind::Double, "3.2100000000000004"},
+        {ado::adCurrency, "-922337203685477,5808", Kind::Text, "-922337203685477.5808"},
+        // more than 38 digits: the written text, for the engine to round to the column's scale
+        {ado::adNumeric, "0,00000000000000000000000000000000000000012345678901234567", Kind::Text,
+         "0.00000000000000000000000000000000000000012345678901234567"},
+    };
+    for (const auto &c : casos) {
+        const bool exacto = c.tipo == ado::adNumeric || c.tipo == ado::adCurrency;
+        const recepcion::ColumnaLocal columna{QStringLiteral("N"), c.tipo, 0, recepcion::ClaseColumna::Numero, exacto};
+        const platform::Result<platform::Variant> v = recepcion::valorPara(columna, QString::fromLatin1(c.texto));
+        SCOPED_TRACE(c.texto);
+        if (c.clase == Kind::Empty) {
+            ASSERT_FALSE(v.ok());
+            EXPECT_EQ(QString::number(v.code()), QLatin1String(c.valor));
+            EXPECT_TRUE(v.message().contains(QLatin1String(c.valor))) << v.message().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(v.ok()) << v.message().toStdString();
+        EXPECT_EQ(v.value().kind(), c.clase);
+        const QString digitos = c.clase == Kind::Double
+            ? package::writeNumber(v.value().toDouble()).replace(QLatin1Char(','), QLatin1Char('.'))
+            : c.clase == Kind::Int ? QString::number(v.value().toInt64())
+                                   : *v.value().text();
+        EXPECT_EQ(digitos.toStdString(), c.valor);
+    }
+}
+
 TEST(PackageFormat, DatesAreDayFirst)
 {
     const struct {
