@@ -316,6 +316,18 @@ const AmountCase kAmounts[] = {
     {"DL", "-99999999999999.9999", "-99999999999999.9999", true},
     {"DL", "100000000000000", nullptr},
     {"DL", "12345678901.2345", "12345678901.2345"},
+    // decimal(38,0): whole amounts within 64 bits are the embedded engine's integers
+    {"DW", "9223372036854775807", "9223372036854775807"},
+    {"DW", "-9223372036854775808", "-9223372036854775808"},
+    {"DW", "1234567890123456789", "1234567890123456789"},
+    {"DW", "9223372036854775808", "9223372036854775808"}, // 2^63: exactly a double
+    {"DW", "99999999999999999999999999999999999999", "99999999999999999999999999999999999999", true},
+    {"DW", "100000000000000000000", "100000000000000000000"},
+    {"DW", "100000000000000000000000000000000000000", nullptr},
+    // decimal(38,20): 38 digits on a server engine
+    {"DX", "123456789012345678.1234567890123456789", "123456789012345678.1234567890123456789", true},
+    {"DX", "-999999999999999999.99999999999999999999", "-999999999999999999.99999999999999999999", true},
+    {"DX", "999999999999999999.999999999999999999995", nullptr},
 };
 
 // "9014.6600" and "9014.66" alike: no trailing zeros, no point without a fraction.
@@ -339,7 +351,7 @@ protected:
             return;
         recreateTable(QStringLiteral("T_AMT"),
                       QStringLiteral("ID INT PRIMARY KEY, M MONEY, SM SMALLMONEY, D DECIMAL(10,2), "
-                                     "DL DECIMAL(18,4), DZ DECIMAL(18,0)"));
+                                     "DL DECIMAL(18,4), DZ DECIMAL(18,0), DW DECIMAL(38,0), DX DECIMAL(38,20)"));
     }
 
     // The stored value's digits: PostgreSQL's numeric text; SQLite's integer, or its double as the
@@ -350,7 +362,7 @@ protected:
             return plainDigits(
                 cnn()
                     .Execute(
-                        QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM T_AMT WHERE ID = %2").arg(column).arg(id))
+                        QStringLiteral("SELECT CAST(%1 AS VARCHAR(50)) FROM T_AMT WHERE ID = %2").arg(column).arg(id))
                     ->field(0)
                     .Value()
                     .toString());

@@ -90,6 +90,14 @@ platform::Variant dateValue(sqlite3_stmt *stmt, int i, int storage)
     return textValue(stmt, i);
 }
 
+// A whole number a double would round (beyond 2^53): a decimal column's whole amount is read as
+// the integer it is stored as.
+bool beyondDouble(qint64 n)
+{
+    constexpr qint64 exact = qint64(1) << 53;
+    return n > exact || n < -exact;
+}
+
 // One cell, typed by the column's declared type.
 platform::Variant cellValue(sqlite3_stmt *stmt, int i, ValueClass cls)
 {
@@ -104,8 +112,9 @@ platform::Variant cellValue(sqlite3_stmt *stmt, int i, ValueClass cls)
             : storage == SQLITE_FLOAT    ? platform::Variant(sqlite3_column_double(stmt, i))
                                          : storedValue(stmt, i, storage);
     case ValueClass::Double:
-        return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT ? platform::Variant(sqlite3_column_double(stmt, i))
-                                                                    : storedValue(stmt, i, storage);
+        return storage == SQLITE_FLOAT || (storage == SQLITE_INTEGER && !beyondDouble(sqlite3_column_int64(stmt, i)))
+            ? platform::Variant(sqlite3_column_double(stmt, i))
+            : storedValue(stmt, i, storage);
     case ValueClass::Bool:
         return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT
             ? platform::Variant(sqlite3_column_double(stmt, i) != 0.0)

@@ -348,17 +348,15 @@ struct DecimalType {
 const DecimalType kMoney{"money", 19, 4, "922337203685477.5807"};
 const DecimalType kSmallmoney{"smallmoney", 10, 4, "214748.3647"};
 
-// A rounded value as the engine stores it: whole numbers as 64-bit integers, others as the
-// double that reads back as exactly those digits. False when no such value exists: the
+// A rounded value as the engine stores it: whole numbers within 64 bits as integers, others
+// as the double that reads back as exactly those digits. False when no such value exists: the
 // embedded engine cannot hold it, and storing a neighbour would change the amount.
 bool storeExactly(Out &ctx, DecimalDigits d)
 {
     d.normalise();
-    if (d.scale == 0 && d.digits.size() <= 18) {
-        qint64 n = 0;
-        for (const char c : d.digits)
-            n = n * 10 + (c - '0');
-        ctx.int64(d.negative ? -n : n);
+    qint64 n = 0;
+    if (d.scale == 0 && parseWhole((d.negative ? "-" : "") + (d.digits.empty() ? "0" : d.digits), n) == Parsed::Ok) {
+        ctx.int64(n);
         return true;
     }
     const double x = d.toDouble();
