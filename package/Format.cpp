@@ -65,11 +65,14 @@ QString writeFieldList(const QStringList &names)
 QStringList readFieldList(const QString &line)
 {
     QStringList names;
-    if (line.trimmed().isEmpty())
+    const QStringView whole = QStringView(line).trimmed();
+    if (whole.isEmpty())
         return names;
-    for (QString name : line.split(QLatin1Char('|'))) {
+    // Views until each name is copied once: a list may hold names of megabytes.
+    for (const QStringView part : whole.split(u'|')) {
+        QString name = part.trimmed().toString();
         name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-        names << name.trimmed();
+        names << std::move(name).trimmed();
     }
     return names;
 }

@@ -4,6 +4,13 @@
 
 namespace recepcion {
 
+QString boundedName(const QString &name)
+{
+    if (name.size() <= kMaxShownChars)
+        return name;
+    return name.left(kMaxShownChars) + QStringLiteral("... (%1 caracteres)").arg(name.size());
+}
+
 platform::Status ErroresRecepcion::abrir(const QString &ruta)
 {
     (void)cerrar(); // an earlier run's file, said when it was closed
@@ -57,7 +64,11 @@ void ErroresRecepcion::encabezado(const QString &tabla, const QStringList &campo
     linea(QString());
     linea(QStringLiteral("Los siguientes registros no fueron actualizados en la tabla"));
     linea(tabla);
-    linea(campos.join(QLatin1Char('\t')));
+    QStringList mostrados;
+    mostrados.reserve(campos.size());
+    for (const QString &campo : campos)
+        mostrados << boundedName(campo);
+    linea(mostrados.join(QLatin1Char('\t')));
 }
 
 void ErroresRecepcion::rechazo(const QString &tabla, const QStringList &campos, long numero, const QString &motivo,

@@ -9,13 +9,20 @@
 
 namespace recepcion {
 
+// A name of a package's field list as a note or a heading shows it: whole up to
+// kMaxShownChars characters; a longer one by its first ones, "..." and its length, so that a
+// name of megabytes costs a note no more than a short one.
+constexpr qsizetype kMaxShownChars = 60;
+QString boundedName(const QString &name);
+
 // Everything a reception could not load, gathered over the whole run in one file,
 // Errores.TXT in the package folder (Windows-1252, CR LF): under a heading per table (the
 // table and its field list), each rejected row as its line number and reason, then the
 // line itself. Notes about a table (a column the local table lacks) go under the same
-// heading; they are not rows and are not counted. Entries are written as they come, so a
-// large run keeps nothing of them in memory. Others feed the folder: the file is always a new
-// one that takes the name (what stood there, a link included, is replaced, never written to).
+// heading; they are not rows and are not counted. A field list's names are shown bounded (boundedName). Entries are
+// written as they come, so a large run keeps nothing of them in memory. Others feed the
+// folder: the file is always a new one that takes the name (what stood there, a link
+// included, is replaced, never written to).
 class ErroresRecepcion {
 public:
     // Creates the file anew, in place of the one an earlier run left.

@@ -41,7 +41,8 @@ bool esRecepcionOTransmision(const QString &nombre)
 // The plan's columns and key, once the local table is known: a column of the list the table
 // lacks is noted, and its values are not imported; so is a column the list names again (its
 // first place is the one imported, as its key term is read there). Each is noted once,
-// however often the list repeats it.
+// however often the list repeats it, and by its bounded name: names told apart only past
+// what a note shows would make the same note.
 void resolverColumnas(PlanTabla &p, ErroresRecepcion &errores)
 {
     std::vector<bool> tomada(size_t(p.local->cantidad()), false);
@@ -55,20 +56,23 @@ void resolverColumnas(PlanTabla &p, ErroresRecepcion &errores)
         if (repetida)
             columna = -1;
         p.columnaDe.push_back(columna);
-        const QString plegado = nombre.toCaseFolded();
-        if (columna >= 0 || notadas.contains(plegado))
+        if (columna >= 0)
+            continue;
+        const QString mostrado = boundedName(nombre);
+        const QString plegado = mostrado.toCaseFolded();
+        if (notadas.contains(plegado))
             continue;
         notadas.insert(plegado);
         if (repetida)
             errores.nota(p.tabla, p.campos,
                          QStringLiteral("La columna %1 figura más de una vez en la lista de campos: se importan los "
                                         "valores de su primera aparición (campo %2).")
-                             .arg(nombre)
+                             .arg(mostrado)
                              .arg(p.posicion(nombre) + 1));
         else
             errores.nota(
                 p.tabla, p.campos,
-                QStringLiteral("La columna %1 no existe en la tabla local: sus valores no se importan.").arg(nombre));
+                QStringLiteral("La columna %1 no existe en la tabla local: sus valores no se importan.").arg(mostrado));
     }
     if (p.campos.contains(QStringLiteral("RECEPCION"), Qt::CaseInsensitive))
         p.columnaRecepcion = p.local->indice(QStringLiteral("RECEPCION"));
@@ -98,6 +102,10 @@ ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrar
     m_detener = false;
     m_fallida = false;
     m_grupo.reset();
+    // The last table's plan is let go before this one's is read: a field list of megabytes
+    // is held once, never two at a time.
+    m_escritor->empezarTabla(nullptr);
+    m_plan.reset();
     if (mostrarEstado) {
         short detener = 0;
         platform::suite::gEstado().Actualizar(detener, QStringLiteral("Verificando"), tabla);

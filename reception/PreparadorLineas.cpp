@@ -1,5 +1,7 @@
 #include "PreparadorLineas.h"
 
+#include "ErroresRecepcion.h"
+
 #include "package/Format.h"
 #include "package/LineReader.h"
 
@@ -43,7 +45,7 @@ QString motivoControl(const QString &linea, qsizetype at, const QStringList &nom
 {
     const qsizetype campo = QStringView(linea).left(at).count(QChar(package::kSeparator));
     const QString donde = campo < nombres.size()
-        ? QStringLiteral("la columna %1 (campo %2)").arg(nombres[campo]).arg(campo + 1)
+        ? QStringLiteral("la columna %1 (campo %2)").arg(boundedName(nombres[campo])).arg(campo + 1)
         : QStringLiteral("el campo %1").arg(campo + 1);
     return QStringLiteral("el valor de %1 contiene el carácter de control %2, que un paquete no puede traer")
         .arg(donde, package::controlCharacterName(linea[at]));
