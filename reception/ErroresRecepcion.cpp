@@ -81,6 +81,13 @@ void ErroresRecepcion::rechazo(const QString &tabla, const QStringList &campos, 
     ++m_filas;
 }
 
+void ErroresRecepcion::rechazoDeTabla(const QString &tabla, const QStringList &campos, long lineas,
+                                      const QString &texto)
+{
+    nota(tabla, campos, texto);
+    m_filas += lineas;
+}
+
 void ErroresRecepcion::nota(const QString &tabla, const QStringList &campos, const QString &texto)
 {
     encabezado(tabla, campos);

@@ -19,7 +19,8 @@ QString boundedName(const QString &name);
 // Errores.TXT in the package folder (Windows-1252, CR LF): under a heading per table (the
 // table and its field list), each rejected row as its line number and reason, then the
 // line itself. Notes about a table (a column the local table lacks) go under the same
-// heading; they are not rows and are not counted. A field list's names are shown bounded (boundedName). Entries are
+// heading; they are not rows and are not counted. A table refused whole is one entry that
+// counts its lines. A field list's names are shown bounded (boundedName). Entries are
 // written as they come, so a large run keeps nothing of them in memory. Others feed the
 // folder: the file is always a new one that takes the name (what stood there, a link
 // included, is replaced, never written to).
@@ -35,6 +36,9 @@ public:
     void rechazo(const QString &tabla, const QStringList &campos, long linea, const QString &motivo,
                  const QString &texto);
     void nota(const QString &tabla, const QStringList &campos, const QString &texto);
+    // The `lineas` rows of a table that could not be loaded for one reason, said in one entry
+    // rather than row by row, and counted as rows.
+    void rechazoDeTabla(const QString &tabla, const QStringList &campos, long lineas, const QString &texto);
     // Writes what is pending to the disk.
     void vaciar();
     // Why the file does not hold every entry (a write failed); "" while it does.

@@ -40,6 +40,9 @@ struct PlanTabla {
     QString condicionClave;  // " WHERE k1 = ? AND k2 = ?"
     QString numeroRecepcion; // written into RECEPCION
 
+    // The control file gives the table no field list: its lines are refused as one, said once
+    // rather than line by line (a table without a key writes none of them anyway).
+    bool withoutFieldList() const { return campos.isEmpty() && errorCampos.isEmpty() && regla; }
     bool esClave(int columna) const
     {
         return std::find(columnaClave.begin(), columnaClave.end(), columna) != columnaClave.end();

@@ -98,6 +98,7 @@ void resolverColumnas(PlanTabla &p, ErroresRecepcion &errores)
 ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrarEstado)
 {
     m_linea = 0;
+    m_sinLista = 0;
     m_entradasAlEmpezar = m_ctx.errores.entradas();
     m_detener = false;
     m_fallida = false;
@@ -129,6 +130,8 @@ ResultadoTabla ImportadorTabla::ImportarTabla(const QString &tabla, bool mostrar
         return ResultadoTabla::FaltaArchivo;
     }
     const ResultadoTabla resultado = leerDatos(datos, mostrarEstado);
+    if (m_plan->withoutFieldList())
+        rechazarSinLista();
     informarErrores();
     return resultado;
 }
@@ -219,13 +222,25 @@ bool siguienteLote(PreparadorLineas &preparador, std::vector<Leida> &lote, QStri
     }
 }
 
+// A line of a table without a field list goes no further than its count: none is written,
+// not even a withdrawn price, which needs no list.
+void prepararSinLista(const PlanTabla &p, Leida &l)
+{
+    PreparadorLineas::preparar(p, l);
+    if (l.paso == Leida::Paso::Nada)
+        return;
+    l.paso = Leida::Paso::Rechazo;
+    l.fila.reset();
+    l.campos.clear();
+}
+
 } // namespace
 
 // While the database writes, the preparer's thread reads and prepares the lines after, which
 // are taken here in the file's order. The reading stops as soon as the writes stop.
 ResultadoTabla ImportadorTabla::leerDatos(const QString &ruta, bool mostrarEstado)
 {
-    PreparadorLineas preparador(m_plan);
+    PreparadorLineas preparador(m_plan, m_plan->withoutFieldList() ? &prepararSinLista : &PreparadorLineas::preparar);
     m_preparador = &preparador;
     const auto fin = qScopeGuard([this] { m_preparador = nullptr; });
     if (const platform::Status abierto = preparador.abrir(ruta); !abierto.ok()) {
@@ -314,6 +329,10 @@ void ImportadorTabla::tomarLinea(Leida &l, bool mostrarEstado)
 // error file keeps the order of the lines.
 void ImportadorTabla::rechazar(const QString &motivo, const QString &linea)
 {
+    if (m_plan->withoutFieldList()) {
+        ++m_sinLista; // said once, with the table (rechazarSinLista)
+        return;
+    }
     if (m_grupo && m_grupo->esperanFilas()) {
         Operacion op;
         op.tipo = Operacion::Tipo::Rechazo;
@@ -324,6 +343,19 @@ void ImportadorTabla::rechazar(const QString &motivo, const QString &linea)
         return;
     }
     SalidaGrupo{m_ctx.errores, m_ctx.estado, m_plan}.rechazo(m_linea, motivo, linea);
+}
+
+// A table without a field list is refused once: one entry of the error file and one line of
+// the log say so, and its lines with data count as rejected rows without being listed, so the
+// report stays small whatever the data file holds.
+void ImportadorTabla::rechazarSinLista()
+{
+    const QString texto = QStringLiteral("El archivo de control no trae la lista de campos de la tabla: no se importó "
+                                         "ninguna de sus líneas (%1 rechazadas).")
+                              .arg(m_sinLista);
+    m_ctx.errores.rechazoDeTabla(m_plan->tabla, m_plan->campos, m_sinLista, texto);
+    m_ctx.estado.CantErrores += m_sinLista;
+    platform::logger().warning(QStringLiteral("%1: %2").arg(m_plan->tabla, texto));
 }
 
 void ImportadorTabla::mostrarProgreso(bool mostrarEstado, const QString &linea, bool forzar)

@@ -92,6 +92,7 @@ private:
     ResultadoTabla leerDatos(const QString &ruta, bool mostrarEstado);
     void tomarLinea(Leida &leida, bool mostrarEstado);
     void rechazar(const QString &motivo, const QString &linea);
+    void rechazarSinLista();
     void mostrarProgreso(bool mostrarEstado, const QString &linea, bool forzar);
     void informarErrores();
 
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<GrupoTransaccion> m_grupo; // the open group
     PreparadorLineas *m_preparador = nullptr;  // the lines' reader, while a data file is read
     long m_linea = 0;
+    long m_sinLista = 0; // lines of a table without a field list, refused with it
     long m_entradasAlEmpezar = 0;
     bool m_detener = false;
     bool m_fallida = false;
