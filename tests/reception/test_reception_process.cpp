@@ -130,6 +130,13 @@ TEST_F(ReceptionProcess, TheExitStatusSaysWhatHappened)
              ASSERT_TRUE(p.escribir(paquete()).ok());
          },
          0, "0 rechazados"},
+        {"a table without its field list",
+         [&] {
+             PaqueteDePrueba p;
+             p.tabla("V_MA_ARTICULOS", {}, {fila({a1, "Bien", "01/01/2024"}), fila({a1, "Otra", "01/01/2024"})});
+             ASSERT_TRUE(p.escribir(paquete()).ok());
+         },
+         8, "2 rechazados"},
         {"a table without its data file",
          [&] {
              PaqueteDePrueba p;
@@ -195,13 +202,15 @@ void reescribir(const QStringList &rutas, const QString &nombre,
 }
 
 // Whatever a package holds, what the run holds is bounded in bytes: article lines carrying a
-// field of nearly a mebibyte past their field list (which the articles' lines may carry), or
-// a field list that repeats an unknown column to 16 MB, are received within 200 MB.
+// field of nearly a mebibyte past their field list (which the articles' lines may carry), a
+// field list that repeats an unknown column to 16 MB, or one that names a column of 15 MiB,
+// are received within 200 MB, and their report stays small.
 TEST_F(ReceptionProcess, LongLinesAndAHugeFieldListAreReceivedInBoundedMemory)
 {
     const QStringList articulo = {"IdArticulo", "Descripcion", "RECEPCION", "TRANSMISION"};
     const QByteArray extra = QByteArray(1024 * 1024 - 1024, 'x') + '\t';
     const QByteArray desconocida = QByteArray("|NOEXISTE").repeated(16000000 / 9);
+    const QByteArray enorme(15 << 20, 'N');
     const struct {
         const char *nombre;
         const char *archivo;
@@ -212,6 +221,11 @@ TEST_F(ReceptionProcess, LongLinesAndAHugeFieldListAreReceivedInBoundedMemory)
         {"long lines", "V_MA_ARTICULOS.DAT", [&](const QByteArray &l) { return l + extra; }, 0, "128 insertados"},
         {"a huge field list", "CONTROLMA.DAT",
          [&](const QByteArray &l) { return l.startsWith("IdArticulo |") ? l + desconocida : l; }, 8, "128 rechazados"},
+        {"a name of 15 MiB", "CONTROLMA.DAT",
+         [&](const QByteArray &l) {
+             return l.startsWith("IdArticulo |") ? QByteArray(l).replace("Descripcion", enorme) : l;
+         },
+         0, "128 insertados"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -232,6 +246,7 @@ TEST_F(ReceptionProcess, LongLinesAndAHugeFieldListAreReceivedInBoundedMemory)
         const apptest::Outcome r = recibir(crear(QString::fromUtf8(c.nombre) + QStringLiteral(".db")));
         EXPECT_EQ(r.status, c.estado) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.dice))) << r.out.toStdString();
+        EXPECT_LT(QFileInfo(m_dir.filePath(QStringLiteral("RECIBIR/Errores.TXT"))).size(), 64 * 1024);
         if (!kSanitized) {
             EXPECT_LT(picoHijos(), 200 * 1024) << "KiB at the peak";
         }

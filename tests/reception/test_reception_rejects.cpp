@@ -12,10 +12,12 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -159,6 +161,91 @@ TEST_P(ReceptionRejects, ColumnsAListRepeatsOrLacksAreNotedOnceAndTheFirstPlaceL
     };
     for (const auto &n : notas)
         EXPECT_EQ(texto.count(QString::fromUtf8(n.nota)), n.veces) << n.nota << "\n" << texto.toStdString();
+}
+
+// What a field list costs the report is bounded by the list, never by one name's length nor
+// by its table's lines: a name of megabytes is shown by its beginning and its length, in the
+// heading as in the notes; a table without a field list is refused in one entry that counts
+// its lines, none of them written (a withdrawn price neither) nor listed. The rest of the
+// package loads either way.
+TEST_P(ReceptionRejects, AFieldListCostsTheReportNoMoreThanItsNamesShown)
+{
+    const QString enorme = QString(1 << 20, QLatin1Char('N'));
+    const QString mostrada = QString(60, QLatin1Char('N')) + QStringLiteral("... (1048576 caracteres)");
+    const QString a1 = QStringLiteral("A1").rightJustified(25);
+    exec("INSERT INTO V_MA_PRECIOSCAB (IdLista, TipoLista) VALUES ('   1', 'V')");
+    exec("INSERT INTO V_MA_PRECIOS (IdLista, IdArticulo, Precio) VALUES ('   1', '" + a1 + "', 5)");
+    const QString retirado =
+        QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND IDARTICULO='%1'").arg(a1);
+    const QString sinLista = QStringLiteral("El archivo de control no trae la lista de campos de la tabla: no se "
+                                            "importó ninguna de sus líneas (%1 rechazadas).");
+    struct Nota {
+        QString texto;
+        qsizetype veces;
+    };
+    struct Caso {
+        const char *nombre;
+        std::function<void(PaqueteDePrueba &)> tablas;
+        int avisos; // boxes saying the run left entries in the error file
+        long inserciones;
+        long rechazados;
+        qsizetype listados; // rejected lines with an entry of their own
+        QList<Nota> notas;
+    };
+    const QList<Caso> casos = {
+        {"a name of megabytes, twice in another case",
+         [&](PaqueteDePrueba &p) {
+             p.tabla("V_TA_UNIDAD", {"IdUnidad", enorme, "Descripcion", enorme.toLower(), "RECEPCION", "TRANSMISION"},
+                     {fila({"   1", "a", "Unidad", "b"}), fila({"   2", QStringLiteral("x") + QChar(1), "Caja", "c"})});
+         },
+         1,
+         2,
+         1,
+         1,
+         {{"IdUnidad\t" + mostrada + "\tDescripcion\t" + mostrada.toLower() + "\tRECEPCION\tTRANSMISION\r\n", 1},
+          {"La columna " + mostrada + " no existe en la tabla local: sus valores no se importan.", 1},
+          {"La columna " + mostrada.toLower(), 0},
+          {"el valor de la columna " + mostrada + " (campo 2) contiene el carácter de control", 1}}},
+        {"tables without a field list",
+         [&](PaqueteDePrueba &p) {
+             p.tabla("V_TA_UNIDAD", {},
+                     {fila({"   3", "Unidad"}), QString(), fila({"   4", "Caja"}),
+                      fila({"   5", QStringLiteral("x\x01")})});
+             p.tabla("V_MA_PRECIOS", {}, {retirado});
+         },
+         2,
+         1,
+         4,
+         0,
+         {{sinLista.arg(3), 1}, {sinLista.arg(1), 1}}},
+    };
+    for (qsizetype i = 0; i < casos.size(); ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.nombre);
+        exec("DELETE FROM MV_TRANSMISIONES"); // each case is transmission 1
+        PaqueteDePrueba p;
+        c.tablas(p);
+        p.tabla("V_TA_VENDEDORES", {"IdVendedor", "Nombre", "RECEPCION", "TRANSMISION"},
+                {fila({QString::number(i + 1).rightJustified(4), "Ana"})});
+        for (int aviso = 0; aviso < c.avisos; ++aviso)
+            operatorScript().expect("Se han producido errores de actualización", platform::vbOK);
+        const ResumenRecepcion r = recibir(p);
+        ASSERT_EQ(r.fin, FinRecepcion::Completa) << r.motivo.toStdString();
+        EXPECT_EQ(r.inserciones, c.inserciones);
+        EXPECT_EQ(r.rechazados, c.rechazados);
+        EXPECT_LT(QFileInfo(r.archivoErrores).size(), 2048);
+        const auto leido = platform::textfile::readAll(r.archivoErrores);
+        ASSERT_TRUE(leido.ok()) << r.archivoErrores.toStdString();
+        const QString texto = leido.value();
+        EXPECT_EQ(texto.count(QRegularExpression(QStringLiteral("^Línea \\d+: "), QRegularExpression::MultilineOption)),
+                  c.listados)
+            << texto.left(2000).toStdString();
+        for (const Nota &n : c.notas)
+            EXPECT_EQ(texto.count(n.texto), n.veces) << n.texto.left(200).toStdString() << "\n"
+                                                     << texto.left(2000).toStdString();
+    }
+    EXPECT_EQ(count("V_TA_UNIDAD"), 1);
+    EXPECT_EQ(count("V_MA_PRECIOS"), 1);
 }
 
 TEST_P(ReceptionRejects, OnlyTheExactWithdrawnPriceLineDeletes)
