@@ -26,7 +26,7 @@ qsizetype ControlFile::blockAt(const QString &table) const
 {
     const QString name = table.trimmed();
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].trimmed().compare(name, Qt::CaseInsensitive) == 0)
+        if (QStringView(m_lines[i]).trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -49,7 +49,7 @@ QStringList ControlFile::fieldNames(const QString &table) const
 qsizetype ControlFile::fieldCount(const QString &table) const
 {
     const std::optional<QString> line = fieldListLine(table);
-    if (!line || line->trimmed().isEmpty())
+    if (!line || QStringView(*line).trimmed().isEmpty())
         return 0;
     return line->count(QLatin1Char('|')) + 1;
 }
@@ -62,7 +62,7 @@ bool ControlFile::pricesFor(const QString &table) const
     if (end < 0)
         end = m_lines.size();
     for (qsizetype i = 0; i < end; ++i) {
-        if (m_lines[i].trimmed().compare(pricesYes(), Qt::CaseInsensitive) == 0)
+        if (QStringView(m_lines[i]).trimmed().compare(pricesYes(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
