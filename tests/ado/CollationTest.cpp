@@ -3,16 +3,20 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/TextCollation.h"
+#include "platform/ado/sqlite/CollationReindex.h"
 #include "platform/ado/sqlite/SqliteFunctions.h"
+#include "tests/support/FirstReleaseDatabase.h"
 #include "tests/support/TestDatabase.h"
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,7 +149,7 @@ TEST(TextCollation, CompareAndElementsAgreeOnRandomTexts)
 
 // An embedded database indexed by an earlier order of VKTEXT (here: by codes, case apart) is
 // indexed again when the program first opens it, so that its keys are found where the order
-// now puts them; a unique index the order would make hold one key twice refuses the opening.
+// now puts them.
 TEST(TextCollation, AnOldEmbeddedDatabaseIsIndexedAgainOnOpening)
 {
     const auto older = [](const QString &path, const char *rows) {
@@ -175,18 +179,98 @@ TEST(TextCollation, AnOldEmbeddedDatabaseIsIndexedAgainOnOpening)
     EXPECT_EQ(value("ábaco"), QStringLiteral("5"));
     EXPECT_EQ(cnn.Execute(QStringLiteral("PRAGMA integrity_check"))->field(0).Value().toString(), QStringLiteral("ok"));
     EXPECT_EQ(cnn.Execute(QStringLiteral("PRAGMA user_version"))->field(0).Value().toInt64(),
-              SqliteFunctions::kCollationVersion);
-    cnn.Close();
+              CollationReindex::kCurrentVersion);
+}
 
-    const QString twice = testsupport::freshSqliteFile();
-    older(twice, "('šarpa', 1), ('ŠARPA', 2)");
-    Connection refused;
+long long userVersion(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    const long long version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return version;
+}
+
+QString refusalOnOpening(const QString &path)
+{
+    Connection cnn;
     try {
-        refused.Open(testsupport::sqliteConnectionString(twice, false));
-        ADD_FAILURE() << "opened a database whose unique index now holds one key twice";
+        cnn.Open(testsupport::sqliteConnectionString(path, false));
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.Description().contains(QStringLiteral("UNIQUE"))) << e.Description().toStdString();
+        return e.Description();
     }
+    return QString();
+}
+
+// The first release's order kept Š and š (Œ and œ, Ž and ž, Ÿ and ÿ) apart and did not expand
+// ß, æ or œ: its unique indexes may hold keys the order now joins. Such a database is refused
+// with every doubled key in one message (table, key columns, the stored spellings, the rowids;
+// those beyond the first kListedKeys counted), and nothing in it changes.
+TEST(TextCollation, ADatabaseWithKeysTheOrderNowJoinsIsRefusedNamingThemAll)
+{
+    QString sql = QStringLiteral(
+        "CREATE TABLE A (K VARCHAR(20) COLLATE VKTEXT PRIMARY KEY, V INT);"
+        "INSERT INTO A VALUES ('šarpa', 1), ('ŠARPA', 2), ('Œuvre', 3), ('oeuvre', 4), ('ok', 5), ('straße', 6),"
+        " ('STRASSE', 7);"
+        "CREATE TABLE B (L VARCHAR(4) COLLATE VKTEXT, K VARCHAR(20) COLLATE VKTEXT, PRIMARY KEY (L, K));"
+        "INSERT INTO B VALUES ('1', 'žeta'), ('1', 'ŽETA'), ('2', 'žeta'), (NULL, 'x'), (NULL, 'X');"
+        "CREATE TABLE C (K VARCHAR(20) COLLATE VKTEXT, N INT); CREATE UNIQUE INDEX C_K ON C (K);");
+    for (int i = 1; i <= 30; ++i)
+        sql += QStringLiteral("INSERT INTO C VALUES ('Ÿ%1', 1), ('ÿ%1', 2);").arg(i);
+    const QString path = testsupport::freshSqliteFile();
+    ASSERT_TRUE(testsupport::writeAsFirstRelease(path, sql));
+
+    const QString message = refusalOnOpening(path);
+    const QStringList named = {
+        QStringLiteral("A (K): 'šarpa' (rowid 1), 'ŠARPA' (rowid 2); 'Œuvre' (rowid 3), 'oeuvre' (rowid 4); "
+                       "'straße' (rowid 6), 'STRASSE' (rowid 7); "),
+        QStringLiteral("B (L, K): ('1', 'žeta') (rowid 1), ('1', 'ŽETA') (rowid 2); "),
+        QStringLiteral("C (K): 'Ÿ1' (rowid 1), 'ÿ1' (rowid 2); 'Ÿ2' (rowid 3), 'ÿ2' (rowid 4); "),
+        QStringLiteral("'Ÿ16' (rowid 31), 'ÿ16' (rowid 32); y 14 claves repetidas más"),
+    };
+    for (const QString &part : named)
+        EXPECT_TRUE(message.contains(part)) << part.toStdString() << "\n" << message.toStdString();
+    EXPECT_EQ(message.count(QStringLiteral("(rowid ")), 2 * CollationReindex::kListedKeys) << message.toStdString();
+    for (const char *absent : {"'ok'", "'2'", "'x'", "Ÿ17"})
+        EXPECT_FALSE(message.contains(QString::fromUtf8(absent))) << absent << "\n" << message.toStdString();
+
+    EXPECT_EQ(userVersion(path), 0) << "nothing changes";
+    EXPECT_EQ(refusalOnOpening(path), message) << "and the next try says the same";
+}
+
+// An old database opened read-only cannot be indexed again: it is refused rather than read
+// through indexes in another order, by the routine the program and the extension share, and
+// by the program's connection on a file it may not write. Once indexed, it opens read-only.
+TEST(TextCollation, AnOldDatabaseOpenedReadOnlyIsRefused)
+{
+    const QString path = testsupport::freshSqliteFile();
+    ASSERT_TRUE(testsupport::writeAsFirstRelease(
+        path,
+        QStringLiteral("CREATE TABLE A (K VARCHAR(20) COLLATE VKTEXT PRIMARY KEY); INSERT INTO A VALUES ('Ñandú');")));
+    const auto readOnly = [&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        EXPECT_EQ(SqliteFunctions::registerAll(db), SQLITE_OK);
+        const CollationReindex::Result order = CollationReindex::bringUpToDate(db);
+        sqlite3_close(db);
+        return order;
+    };
+    const CollationReindex::Result refused = readOnly();
+    EXPECT_EQ(refused.outcome, CollationReindex::Outcome::Refused);
+    EXPECT_EQ(refused.code, SQLITE_READONLY);
+    EXPECT_NE(refused.message.find("solo para lectura"), std::string::npos) << refused.message;
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (::access(path.toLocal8Bit().constData(), W_OK) != 0) { // root writes it all the same
+        EXPECT_TRUE(refusalOnOpening(path).contains(QStringLiteral("solo para lectura")));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+    EXPECT_EQ(refusalOnOpening(path), QString());
+    EXPECT_EQ(readOnly().outcome, CollationReindex::Outcome::Current);
 }
 
 // On each engine, as a condition and as an order. PostgreSQL's collation (ICU, at the strength

@@ -1,5 +1,6 @@
 #include "SqliteBackend.h"
 
+#include "CollationReindex.h"
 #include "DateText.h"
 #include "SqliteCommand.h"
 #include "SqliteErrorMap.h"
@@ -334,16 +335,20 @@ void SqliteBackend::open(const ConnectionString &cs, const QString &, const QStr
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, SqliteFunctions::kDisabledOptimizations);
     // foreign_keys also proves the file is a database ("file is not a database" otherwise).
     // Reading the schema waits for a file another process keeps locked, up to the time-out.
+    // Its text indexes must follow VKTEXT's order before any statement reads them.
     char *err = nullptr;
-    std::string reindexed;
-    if (sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err)
-            != SQLITE_OK
-        || SqliteFunctions::registerAll(m_db) != SQLITE_OK
-        || SqliteFunctions::reindexForCollation(m_db, reindexed) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err                      ? err
-                                                  : !reindexed.empty() ? reindexed.c_str()
-                                                                       : sqlite3_errmsg(m_db));
-        const int code = sqlite3_extended_errcode(m_db);
+    CollationReindex::Result order;
+    const bool registered =
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err)
+            == SQLITE_OK
+        && SqliteFunctions::registerAll(m_db) == SQLITE_OK;
+    if (registered)
+        order = CollationReindex::bringUpToDate(m_db);
+    if (!registered || order.outcome != CollationReindex::Outcome::Current) {
+        const QString msg = QString::fromUtf8(err                          ? err
+                                                  : !order.message.empty() ? order.message.c_str()
+                                                                           : sqlite3_errmsg(m_db));
+        const int code = registered ? order.code : sqlite3_extended_errcode(m_db);
         sqlite3_free(err);
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace ado {
 
@@ -241,35 +240,6 @@ void like(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 int SqliteFunctions::compareText(const char *a, int na, const char *b, int nb)
 {
     return TextCollation::compare(a, na, b, nb);
-}
-
-int SqliteFunctions::reindexForCollation(sqlite3 *db, std::string &message)
-{
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt);
-    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW) {
-        message = sqlite3_errmsg(db);
-        return rc;
-    }
-    if (version >= kCollationVersion || sqlite3_db_readonly(db, "main") == 1)
-        return SQLITE_OK;
-    // One transaction: a database that cannot be indexed so keeps its indexes and its version.
-    const std::string sql =
-        "BEGIN IMMEDIATE; REINDEX VKTEXT; PRAGMA user_version = " + std::to_string(kCollationVersion) + "; COMMIT;";
-    char *error = nullptr;
-    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        message = std::string("los índices de texto no se pueden rehacer con el orden de VKTEXT (")
-            + (error ? error : sqlite3_errstr(rc)) + ")";
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    sqlite3_free(error);
-    return rc;
 }
 
 int SqliteFunctions::registerAll(sqlite3 *db)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,11 +26,6 @@ public:
     // VKTEXT's comparison (TextCollation::compare): <0, 0, >0. Whatever tells keys apart
     // outside the engine goes by TextCollation's elements, or it would part keys VKTEXT joins.
     static int compareText(const char *a, int lengthA, const char *b, int lengthB);
-    // An embedded database whose indexes were built by an earlier VKTEXT order is indexed again
-    // (once: PRAGMA user_version tells). SQLITE_OK, or the failing code with the engine's
-    // message in `message` (say, a unique index holding two keys the order now joins).
-    static int reindexForCollation(sqlite3 *db, std::string &message);
-    static constexpr int kCollationVersion = 1;
 };
 
 // A LIKE pattern as SQL Server reads it: % any text, _ one character, [abc] [a-f] [^a] one

@@ -1,0 +1,281 @@
+#include "CollationReindex.h"
+
+#include "SqliteFunctions.h"
+#include "platform/ado/TextCollation.h"
+
+#include "SqliteApi.h"
+
+#include <string>
+#include <vector>
+
+namespace ado {
+
+namespace {
+
+// VKTEXT before user_version recorded an order (version 0): capitals of ASCII and Latin-1
+// folded, characters compared by their codes, blanks at the end aside.
+char32_t foldAsVersion0(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
+}
+
+const unsigned char *withoutTrailingBlanks(const void *text, int n)
+{
+    const auto *s = static_cast<const unsigned char *>(text);
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return s + n;
+}
+
+int compareAsVersion0(void *, int na, const void *a, int nb, const void *b)
+{
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    const unsigned char *ea = withoutTrailingBlanks(a, na), *eb = withoutTrailingBlanks(b, nb);
+    while (pa < ea && pb < eb) {
+        const char32_t ca = foldAsVersion0(TextCollation::decodeUtf8(pa, ea));
+        const char32_t cb = foldAsVersion0(TextCollation::decodeUtf8(pb, eb));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return (pa < ea) - (pb < eb);
+}
+
+int compareAsCurrent(void *, int na, const void *a, int nb, const void *b)
+{
+    return SqliteFunctions::compareText(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+}
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const std::string &sql) : m_db(db)
+    {
+        m_code = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool next()
+    {
+        if (m_code != SQLITE_OK && m_code != SQLITE_ROW)
+            return false;
+        m_code = sqlite3_step(m_stmt);
+        return m_code == SQLITE_ROW;
+    }
+    bool failed() const { return m_code != SQLITE_OK && m_code != SQLITE_ROW && m_code != SQLITE_DONE; }
+    std::string error() const { return sqlite3_errmsg(m_db); }
+    std::string text(int i) const
+    {
+        const unsigned char *t = sqlite3_column_text(m_stmt, i);
+        return t ? std::string(reinterpret_cast<const char *>(t), size_t(sqlite3_column_bytes(m_stmt, i)))
+                 : std::string();
+    }
+    long long integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_code;
+};
+
+std::string quotedName(const std::string &name)
+{
+    std::string out = "\"";
+    for (const char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + '"';
+}
+
+std::string joined(const std::vector<std::string> &parts, const std::string &separator)
+{
+    std::string out;
+    for (const std::string &p : parts)
+        out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+struct Column {
+    std::string name, collation;
+};
+
+// A unique index with a key column ordered by VKTEXT: the indexes a new order can make hold
+// one key twice. An index on an expression or with a WHERE clause is left out.
+struct UniqueTextIndex {
+    std::string table, name;
+    std::vector<Column> columns;
+};
+
+std::vector<UniqueTextIndex> uniqueTextIndexes(sqlite3 *db)
+{
+    std::vector<UniqueTextIndex> out;
+    Statement indexes(db,
+                      "SELECT m.tbl_name, m.name FROM sqlite_master AS m "
+                      "JOIN pragma_index_list(m.tbl_name) AS l ON l.name = m.name "
+                      "WHERE m.type = 'index' AND l.\"unique\" AND NOT l.partial AND EXISTS (SELECT 1 "
+                      "FROM pragma_index_xinfo(m.name) AS x WHERE x.key AND x.coll = 'VKTEXT' COLLATE NOCASE) "
+                      "ORDER BY m.tbl_name, m.name");
+    while (indexes.next()) {
+        UniqueTextIndex index{indexes.text(0), indexes.text(1), {}};
+        Statement columns(
+            db, "SELECT name, coll FROM pragma_index_xinfo(" + quotedName(index.name) + ") WHERE key ORDER BY seqno");
+        bool named = true;
+        while (columns.next()) {
+            named = named && !columns.isNull(0);
+            index.columns.push_back({columns.text(0), columns.text(1)});
+        }
+        if (named && !index.columns.empty())
+            out.push_back(std::move(index));
+    }
+    return out;
+}
+
+// The rows whose keys the registered VKTEXT joins: each group's rows together, a group's
+// smallest rowid first. Read from the table, not from the index an earlier order built.
+std::string doubledRowsQuery(const UniqueTextIndex &index)
+{
+    std::vector<std::string> values, notNull, partition;
+    for (const Column &c : index.columns) {
+        values.push_back("quote(" + quotedName(c.name) + ")");
+        notNull.push_back(quotedName(c.name) + " IS NOT NULL");
+        partition.push_back(quotedName(c.name) + " COLLATE " + quotedName(c.collation));
+    }
+    std::vector<std::string> names;
+    for (const Column &c : index.columns)
+        names.push_back(quotedName(c.name));
+    return "SELECT g, r, " + joined(values, ", ") + " FROM (SELECT rowid AS r, " + joined(names, ", ")
+        + ", count(*) OVER w AS n, min(rowid) OVER w AS g FROM " + quotedName(index.table) + " NOT INDEXED WHERE "
+        + joined(notNull, " AND ") + " WINDOW w AS (PARTITION BY " + joined(partition, ", ")
+        + ")) WHERE n > 1 ORDER BY g, r";
+}
+
+// "MA_ARTICULOS (IdArticulo): 'ŠARPA' (rowid 3), 'šarpa' (rowid 7)", at most `room` keys of
+// the index; `more` counts the rest.
+class DoubledKeys {
+public:
+    void add(sqlite3 *db, const UniqueTextIndex &index)
+    {
+        Statement rows(db, doubledRowsQuery(index));
+        std::vector<std::string> names;
+        for (const Column &c : index.columns)
+            names.push_back(c.name);
+        std::vector<std::string> groups, spellings;
+        long long group = -1;
+        while (rows.next()) {
+            if (rows.integer(0) != group) {
+                closeGroup(groups, spellings);
+                group = rows.integer(0);
+                ++m_keys;
+            }
+            if (m_keys > CollationReindex::kListedKeys)
+                continue;
+            std::vector<std::string> values;
+            for (size_t i = 0; i < index.columns.size(); ++i)
+                values.push_back(rows.text(int(i) + 2));
+            const std::string key = values.size() == 1 ? values[0] : "(" + joined(values, ", ") + ")";
+            spellings.push_back(key + " (rowid " + std::to_string(rows.integer(1)) + ")");
+        }
+        closeGroup(groups, spellings);
+        if (!groups.empty())
+            m_listed.push_back(index.table + " (" + joined(names, ", ") + "): " + joined(groups, "; "));
+    }
+    bool empty() const { return m_keys == 0; }
+    std::string text() const
+    {
+        std::string out = joined(m_listed, "; ");
+        if (m_keys > CollationReindex::kListedKeys)
+            out += "; y " + std::to_string(m_keys - CollationReindex::kListedKeys) + " claves repetidas más";
+        return out;
+    }
+
+private:
+    static void closeGroup(std::vector<std::string> &groups, std::vector<std::string> &spellings)
+    {
+        if (!spellings.empty())
+            groups.push_back(joined(spellings, ", "));
+        spellings.clear();
+    }
+    std::vector<std::string> m_listed;
+    long long m_keys = 0;
+};
+
+bool intOf(sqlite3 *db, const char *sql, long long &value, std::string &error)
+{
+    Statement s(db, sql);
+    if (!s.next()) {
+        error = s.error();
+        return false;
+    }
+    value = s.integer(0);
+    return true;
+}
+
+CollationReindex::Result refused(int code, std::string message, int version)
+{
+    return {CollationReindex::Outcome::Refused, code, version, std::move(message)};
+}
+
+const char *const kHowToMend = ". Cada clave debe quedar una vez: quite o cambie las filas de más, por su rowid, en el "
+                               "shell sqlite3 con la extensión imaestros-sqlite (el README dice cómo)";
+
+// One transaction: a database that cannot be rebuilt keeps its indexes and its version.
+CollationReindex::Result rebuild(sqlite3 *db, int version)
+{
+    const std::string sql = "BEGIN IMMEDIATE; REINDEX VKTEXT; PRAGMA user_version = "
+        + std::to_string(CollationReindex::kCurrentVersion) + "; COMMIT;";
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    if (rc == SQLITE_OK)
+        return {CollationReindex::Outcome::Current, SQLITE_OK, CollationReindex::kCurrentVersion, {}};
+    const int code = sqlite3_extended_errcode(db);
+    const std::string engine = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if ((code & 0xff) == SQLITE_CONSTRAINT) {
+        DoubledKeys doubled;
+        for (const UniqueTextIndex &index : uniqueTextIndexes(db))
+            doubled.add(db, index);
+        if (!doubled.empty())
+            return {CollationReindex::Outcome::DoubledKeys, code, version,
+                    "los índices de texto siguen un orden anterior de VKTEXT y no se pueden rehacer: estas claves, "
+                    "que el orden actual toma por una sola, están más de una vez: "
+                        + doubled.text() + kHowToMend};
+    }
+    return refused(code, "los índices de texto no se pueden rehacer con el orden de VKTEXT (" + engine + ")", version);
+}
+
+} // namespace
+
+CollationReindex::Result CollationReindex::bringUpToDate(sqlite3 *db)
+{
+    long long version = 0, ordered = 0, objects = 0;
+    std::string error;
+    if (!intOf(db, "PRAGMA user_version", version, error)
+        || !intOf(db,
+                  "SELECT EXISTS (SELECT 1 FROM sqlite_master AS m, pragma_index_xinfo(m.name) AS x "
+                  "WHERE m.type = 'index' AND x.key AND x.coll = 'VKTEXT' COLLATE NOCASE)",
+                  ordered, error)
+        || !intOf(db, "SELECT count(*) FROM sqlite_master", objects, error))
+        return refused(sqlite3_extended_errcode(db), error, int(version));
+    // A database VKTEXT orders nothing in is left as it is, unless it is new and empty.
+    if (version >= kCurrentVersion || (!ordered && objects > 0))
+        return {Outcome::Current, SQLITE_OK, int(version), {}};
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return ordered ? refused(SQLITE_READONLY,
+                                 "la base se abrió solo para lectura y sus índices de texto siguen un orden anterior "
+                                 "de VKTEXT: ábrala una vez con permiso de escritura, con el programa o con el shell "
+                                 "sqlite3 y la extensión imaestros-sqlite, para que se rehagan",
+                                 int(version))
+                       : Result{Outcome::Current, SQLITE_OK, int(version), {}};
+    return rebuild(db, int(version));
+}
+
+int CollationReindex::registerOrderOf(sqlite3 *db, int version)
+{
+    return sqlite3_create_collation(db, "VKTEXT", SQLITE_UTF8, nullptr,
+                                    version >= kCurrentVersion ? compareAsCurrent : compareAsVersion0);
+}
+
+} // namespace ado
