@@ -1,9 +1,14 @@
 // The embedded database a reception left, read by the stock sqlite3 shell with the program's
 // collations and functions loaded as an extension: views readable, integrity_check ok, and
-// text compared as the program compares it. Skipped when sqlite3 is not installed.
+// text compared as the program compares it. A copy as the first release's order of VKTEXT left
+// it is indexed again by the extension, or mended in it as the README says. Skipped when
+// sqlite3 is not installed.
 
 #include "ProgramRun.h"
+#include "tests/support/FirstReleaseDatabase.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -51,6 +56,36 @@ protected:
             arguments << QStringLiteral("-cmd") << QStringLiteral(".load %1").arg(kExtension);
         arguments << QStringLiteral("-bail") << s_db << sql;
         return apptest::run(s_shell, arguments);
+    }
+    // The same on another database, going on when the load reports a failure (as the shell
+    // does unless -bail is given).
+    static apptest::Outcome shellOn(const QString &db, const QString &sql, const QStringList &options = {})
+    {
+        return apptest::run(s_shell,
+                            QStringList(options)
+                                << QStringLiteral("-cmd") << QStringLiteral(".load %1").arg(kExtension) << db << sql);
+    }
+    // A copy of the reception's database as the first release's order of VKTEXT would have
+    // left it, with these articles added.
+    static QString firstReleaseCopy(const QString &name, const QStringList &articles)
+    {
+        const QString path = s_dir->filePath(name);
+        EXPECT_TRUE(QFile::copy(s_db, path));
+        QString sql;
+        for (const QString &article : articles)
+            sql += QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion) VALUES ('%1', 'Artículo %1');")
+                       .arg(article);
+        EXPECT_TRUE(testsupport::writeAsFirstRelease(path, sql));
+        return path;
+    }
+    // The unattended reception of a sample package on the database at `db`.
+    static apptest::Outcome receive(const QString &db, const QString &home)
+    {
+        const apptest::Outcome sample = apptest::writeSamplePackage(home, 5);
+        EXPECT_EQ(sample.status, 0) << sample.err.toStdString();
+        return apptest::run(QStringLiteral(IMAESTROS_BIN),
+                            {QStringLiteral("@Server=!;@DbName=%1;@Usuario=operador;@ParametroAdicional=AUTO").arg(db)},
+                            {{QStringLiteral("IMAESTROS_HOME"), home}}, home);
     }
 
     static QString s_shell;
@@ -112,6 +147,116 @@ TEST_F(SqliteShell, TextComparesAsTheProgramComparesIt)
         EXPECT_EQ(answer.status, 0) << c.sql << ": " << answer.err.toStdString();
         EXPECT_EQ(answer.out.trimmed(), QString::fromLatin1(c.expected)) << c.sql;
     }
+}
+
+// The first load of the extension indexes an old database again, as the program does: keys
+// are found where the order now puts them, the indexes check, and a key the order now joins
+// with a stored one is refused.
+TEST_F(SqliteShell, TheExtensionIndexesAnOldDatabaseAgain)
+{
+    const QString db = firstReleaseCopy(QStringLiteral("first-release.db"),
+                                        {QStringLiteral("Ñandú"), QStringLiteral("šarpa"), QStringLiteral("Œuvre"),
+                                         QStringLiteral("Ábaco"), QStringLiteral("Zeta")});
+    const struct {
+        const char *sql;
+        const char *expected;
+    } cases[] = {
+        {"SELECT IdArticulo FROM MA_ARTICULOS WHERE IdArticulo = 'ÑANDÚ'", "Ñandú"},
+        {"SELECT IdArticulo FROM MA_ARTICULOS WHERE IdArticulo = 'ŠARPA'", "šarpa"},
+        {"SELECT IdArticulo FROM MA_ARTICULOS WHERE IdArticulo = 'OEUVRE'", "Œuvre"},
+        {"SELECT IdArticulo FROM MA_ARTICULOS WHERE IdArticulo = 'ábaco  '", "Ábaco"},
+        {"SELECT count(*) FROM MA_ARTICULOS WHERE IdArticulo BETWEEN 'ñ' AND 'o'", "1"},
+        {"PRAGMA integrity_check", "ok"},
+        {"PRAGMA user_version", "1"},
+    };
+    for (const auto &c : cases) {
+        const apptest::Outcome answer = shellOn(db, QString::fromUtf8(c.sql));
+        EXPECT_EQ(answer.status, 0) << c.sql << ": " << answer.err.toStdString();
+        EXPECT_EQ(answer.err.toStdString(), "") << c.sql;
+        EXPECT_EQ(answer.out.trimmed().toStdString(), c.expected) << c.sql;
+    }
+    const apptest::Outcome doubled =
+        shellOn(db, QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo) VALUES ('ŠARPA')"));
+    EXPECT_NE(doubled.status, 0);
+    EXPECT_TRUE(doubled.err.contains(QStringLiteral("UNIQUE constraint failed: MA_ARTICULOS.IdArticulo")))
+        << doubled.err.toStdString();
+}
+
+// Opened read-only, an old database cannot be indexed again: the load says so and leaves no
+// VKTEXT, so a lookup fails rather than answering from an index in another order.
+TEST_F(SqliteShell, TheExtensionRefusesAnOldDatabaseOpenedReadOnly)
+{
+    const QString db = firstReleaseCopy(QStringLiteral("read-only.db"), {QStringLiteral("Ñandú")});
+    const apptest::Outcome read =
+        shellOn(db, QStringLiteral("SELECT count(*) FROM MA_ARTICULOS WHERE IdArticulo = 'ñandú'"),
+                {QStringLiteral("-readonly")});
+    EXPECT_EQ(read.out.trimmed().toStdString(), "") << "no answer";
+    EXPECT_TRUE(read.err.contains(QStringLiteral("solo para lectura"))) << read.err.toStdString();
+    EXPECT_TRUE(read.err.contains(QStringLiteral("no such collation sequence: VKTEXT"))) << read.err.toStdString();
+    EXPECT_EQ(
+        shellOn(db, QStringLiteral("PRAGMA user_version"), {QStringLiteral("-readonly")}).out.trimmed().toStdString(),
+        "0");
+}
+
+// The README's steps, as written there, on a database whose unique index would hold a key
+// twice under the order now: the program refuses it naming every doubled key; the shell with
+// the extension names them too and, the indexes still in the old order, touches exactly the
+// rows the statements name; once mended, the next load indexes it and the program receives.
+TEST_F(SqliteShell, TheReadmeStepsMendKeysTheOrderNowJoins)
+{
+    const QString db = firstReleaseCopy(
+        QStringLiteral("doubled.db"),
+        {QStringLiteral("ŠARPA"), QStringLiteral("šarpa"), QStringLiteral("Œuvre"), QStringLiteral("oeuvre")});
+    QTemporaryDir home;
+    const apptest::Outcome refused = receive(db, home.path());
+    EXPECT_EQ(refused.status, 1);
+    const QRegularExpression keys(
+        QStringLiteral("MA_ARTICULOS \\(IdArticulo\\): 'ŠARPA' \\(rowid (\\d+)\\), 'šarpa' "
+                       "\\(rowid (\\d+)\\); 'Œuvre' \\(rowid (\\d+)\\), 'oeuvre' \\(rowid (\\d+)\\)"));
+    EXPECT_TRUE(keys.match(refused.err).hasMatch()) << refused.err.toStdString();
+
+    // 1. The load names the keys; the database is still as it was.
+    const apptest::Outcome named = shellOn(db, QStringLiteral("PRAGMA user_version"));
+    const QRegularExpressionMatch rowids = keys.match(named.err);
+    ASSERT_TRUE(rowids.hasMatch()) << named.err.toStdString();
+    EXPECT_EQ(named.out.trimmed().toStdString(), "0");
+    const QString rows = QStringLiteral("%1|ŠARPA|Artículo ŠARPA %2|šarpa|Artículo šarpa %3|Œuvre|Artículo Œuvre "
+                                        "%4|oeuvre|Artículo oeuvre")
+                             .arg(rowids.captured(1), rowids.captured(2), rowids.captured(3), rowids.captured(4));
+    EXPECT_EQ(shellOn(db,
+                      QStringLiteral("SELECT rowid, IdArticulo, Descripcion FROM MA_ARTICULOS WHERE rowid IN "
+                                     "(%1, %2, %3, %4)")
+                          .arg(rowids.captured(1), rowids.captured(2), rowids.captured(3), rowids.captured(4)))
+                  .out.simplified()
+                  .toStdString(),
+              rows.toStdString());
+    // Meanwhile a key finds only its own spelling, as the index holds it.
+    EXPECT_EQ(shellOn(db, QStringLiteral("SELECT rowid FROM MA_ARTICULOS WHERE IdArticulo = 'šarpa'"))
+                  .out.trimmed()
+                  .toStdString(),
+              rowids.captured(2).toStdString());
+
+    // 2. The row of more deleted, the other renamed, by rowid.
+    const apptest::Outcome mended =
+        shellOn(db,
+                QStringLiteral("DELETE FROM MA_ARTICULOS WHERE rowid = %1; "
+                               "UPDATE MA_ARTICULOS SET IdArticulo = 'oeuvre-2' WHERE rowid = %2")
+                    .arg(rowids.captured(2), rowids.captured(4)));
+    EXPECT_EQ(mended.status, 0) << mended.err.toStdString();
+
+    // 3. The next load indexes it again.
+    const apptest::Outcome check = shellOn(db, QStringLiteral("PRAGMA integrity_check"));
+    EXPECT_EQ(check.err.toStdString(), "");
+    EXPECT_EQ(check.out.trimmed().toStdString(), "ok");
+    EXPECT_EQ(shellOn(db,
+                      QStringLiteral("SELECT IdArticulo FROM MA_ARTICULOS WHERE IdArticulo IN ('šarpa', 'OEUVRE', "
+                                     "'ŒUVRE-2') ORDER BY rowid"))
+                  .out.simplified()
+                  .toStdString(),
+              "ŠARPA Œuvre oeuvre-2");
+
+    const apptest::Outcome received = receive(db, home.path());
+    EXPECT_TRUE(received.status == 0 || received.status == 8) << received.status << ": " << received.err.toStdString();
 }
 
 } // namespace

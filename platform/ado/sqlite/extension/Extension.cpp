@@ -1,14 +1,18 @@
 // The program's collations and functions (SqliteFunctions: VKTEXT, VKDATE, vkdate, like,
 // the value conversions) as a loadable SQLite extension, so that the sqlite3 shell and
-// other tools read and check an embedded database as the program does:
+// other tools read and check an embedded database as the program does, its text indexes
+// rebuilt first when an earlier order of VKTEXT built them (CollationReindex):
 //
 //     sqlite3 -cmd '.load /usr/local/lib/imaestros/imaestros-sqlite' suite.db 'PRAGMA integrity_check'
 
+#include "platform/ado/sqlite/CollationReindex.h"
 #include "platform/ado/sqlite/SqliteFunctions.h"
 
 #include <sqlite3ext.h>
 
 #include <dlfcn.h>
+
+#include <string>
 
 SQLITE_EXTENSION_INIT1
 
@@ -28,17 +32,47 @@ void disableOptimizationsAsTheProgram(sqlite3 *db)
         control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, ado::SqliteFunctions::kDisabledOptimizations);
 }
 
+int fail(char **errorMessage, int code, const std::string &message)
+{
+    if (errorMessage)
+        *errorMessage = sqlite3_mprintf("imaestros-sqlite: %s", message.c_str());
+    return code != SQLITE_OK ? code : SQLITE_ERROR;
+}
+
+// The database's text indexes are brought to VKTEXT's order as the program brings them. One
+// that cannot be (a unique index would hold a key twice) is still read and mended in the
+// order its indexes hold, so that the statements that mend it touch the rows they name; the
+// load reports the keys. One that is not rebuilt for any other reason gets no VKTEXT, so no
+// statement answers from an index in another order. (The module stays loaded when the load
+// fails: it is linked not to be unloaded, as the functions it registered stay.)
+int bringIndexesToTheOrder(sqlite3 *db, char **errorMessage)
+{
+    using ado::CollationReindex;
+    const CollationReindex::Result order = CollationReindex::bringUpToDate(db);
+    switch (order.outcome) {
+    case CollationReindex::Outcome::Current:
+        return SQLITE_OK;
+    case CollationReindex::Outcome::DoubledKeys:
+        CollationReindex::registerOrderOf(db, order.recordedVersion);
+        return fail(errorMessage, order.code,
+                    order.message
+                        + ". Hasta que se rehagan, VKTEXT compara en esta conexión con el orden "
+                          "anterior, el de sus índices; salga y vuelva a abrir la base para rehacerlos");
+    case CollationReindex::Outcome::Refused:
+        break;
+    }
+    sqlite3_create_collation(db, "VKTEXT", SQLITE_UTF8, nullptr, nullptr);
+    return fail(errorMessage, order.code, order.message + "; VKTEXT no queda registrada");
+}
+
 int initialise(sqlite3 *db, char **errorMessage, const sqlite3_api_routines *api)
 {
     SQLITE_EXTENSION_INIT2(api);
     const int rc = ado::SqliteFunctions::registerAll(db);
-    if (rc != SQLITE_OK) {
-        if (errorMessage)
-            *errorMessage = sqlite3_mprintf("imaestros-sqlite: no se pudieron registrar las funciones (%d)", rc);
-        return rc;
-    }
+    if (rc != SQLITE_OK)
+        return fail(errorMessage, rc, "no se pudieron registrar las funciones (" + std::to_string(rc) + ")");
     disableOptimizationsAsTheProgram(db);
-    return SQLITE_OK;
+    return bringIndexesToTheOrder(db, errorMessage);
 }
 
 } // namespace
