@@ -135,23 +135,21 @@ std::vector<UniqueTextIndex> uniqueTextIndexes(sqlite3 *db)
 // smallest rowid first. Read from the table, not from the index an earlier order built.
 std::string doubledRowsQuery(const UniqueTextIndex &index)
 {
-    std::vector<std::string> values, notNull, partition;
+    std::vector<std::string> names, values, notNull, partition;
     for (const Column &c : index.columns) {
-        values.push_back("quote(" + quotedName(c.name) + ")");
-        notNull.push_back(quotedName(c.name) + " IS NOT NULL");
-        partition.push_back(quotedName(c.name) + " COLLATE " + quotedName(c.collation));
-    }
-    std::vector<std::string> names;
-    for (const Column &c : index.columns)
         names.push_back(quotedName(c.name));
+        values.push_back("quote(" + names.back() + ")");
+        notNull.push_back(names.back() + " IS NOT NULL");
+        partition.push_back(names.back() + " COLLATE " + quotedName(c.collation));
+    }
     return "SELECT g, r, " + joined(values, ", ") + " FROM (SELECT rowid AS r, " + joined(names, ", ")
         + ", count(*) OVER w AS n, min(rowid) OVER w AS g FROM " + quotedName(index.table) + " NOT INDEXED WHERE "
         + joined(notNull, " AND ") + " WINDOW w AS (PARTITION BY " + joined(partition, ", ")
         + ")) WHERE n > 1 ORDER BY g, r";
 }
 
-// "MA_ARTICULOS (IdArticulo): 'ŠARPA' (rowid 3), 'šarpa' (rowid 7)", at most `room` keys of
-// the index; `more` counts the rest.
+// "MA_ARTICULOS (IdArticulo): 'ŠARPA' (rowid 3), 'šarpa' (rowid 7); ...", index after index:
+// the first kListedKeys keys named, the rest counted.
 class DoubledKeys {
 public:
     void add(sqlite3 *db, const UniqueTextIndex &index)
