@@ -250,15 +250,18 @@ CollationReindex::Result CollationReindex::bringUpToDate(sqlite3 *db)
 {
     long long version = 0, ordered = 0, objects = 0;
     std::string error;
-    if (!intOf(db, "PRAGMA user_version", version, error)
-        || !intOf(db,
-                  "SELECT EXISTS (SELECT 1 FROM sqlite_master AS m, pragma_index_xinfo(m.name) AS x "
-                  "WHERE m.type = 'index' AND x.key AND x.coll = 'VKTEXT' COLLATE NOCASE)",
-                  ordered, error)
+    if (!intOf(db, "PRAGMA user_version", version, error))
+        return refused(sqlite3_extended_errcode(db), error, 0);
+    if (version >= kCurrentVersion)
+        return {Outcome::Current, SQLITE_OK, int(version), {}};
+    if (!intOf(db,
+               "SELECT EXISTS (SELECT 1 FROM sqlite_master AS m, pragma_index_xinfo(m.name) AS x "
+               "WHERE m.type = 'index' AND x.key AND x.coll = 'VKTEXT' COLLATE NOCASE)",
+               ordered, error)
         || !intOf(db, "SELECT count(*) FROM sqlite_master", objects, error))
         return refused(sqlite3_extended_errcode(db), error, int(version));
     // A database VKTEXT orders nothing in is left as it is, unless it is new and empty.
-    if (version >= kCurrentVersion || (!ordered && objects > 0))
+    if (!ordered && objects > 0)
         return {Outcome::Current, SQLITE_OK, int(version), {}};
     if (sqlite3_db_readonly(db, "main") == 1)
         return ordered ? refused(SQLITE_READONLY,
