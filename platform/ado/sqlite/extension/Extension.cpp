@@ -57,7 +57,8 @@ int bringIndexesToTheOrder(sqlite3 *db, char **errorMessage)
         return fail(errorMessage, order.code,
                     order.message
                         + ". Hasta que se rehagan, VKTEXT compara en esta conexión con el orden "
-                          "anterior, el de sus índices; salga y vuelva a abrir la base para rehacerlos");
+                          "anterior, el de sus índices; quitadas las claves repetidas, cargue la extensión otra "
+                          "vez (o abra la base con el programa) para rehacerlos");
     case CollationReindex::Outcome::Refused:
         break;
     }
