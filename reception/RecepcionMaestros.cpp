@@ -24,6 +24,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,9 @@ QString problemaDelPaquete(const QString &ruta)
         const int error = errno;
         switch (error) {
         case ENOENT:
+            // A missing drop folder is what to mend, not the file that is not in it.
+            if (const QString carpeta = QFileInfo(ruta).absolutePath(); !QFileInfo(carpeta).isDir())
+                return QStringLiteral("no existe la carpeta \"%1\"").arg(carpeta);
             return QStringLiteral("no existe el archivo");
         case EACCES:
             return QStringLiteral("no se puede leer: falta permiso para entrar en su carpeta \"%1\"")
@@ -96,6 +100,15 @@ QString problemaDelPaquete(const QString &ruta)
     if (::access(nativa.constData(), R_OK) != 0)
         return QStringLiteral("no se puede leer: no hay permiso de lectura sobre el archivo");
     return QString();
+}
+
+// Whether the package can be read as a file; the failure's reason names it.
+platform::Status paqueteLegible(const QString &ruta)
+{
+    const QString problema = problemaDelPaquete(ruta);
+    if (problema.isEmpty())
+        return {};
+    return platform::Status::failure(QStringLiteral("No se puede leer el paquete \"%1\": %2").arg(ruta, problema));
 }
 
 } // namespace
@@ -197,8 +210,8 @@ bool RecepcionMaestros::abrirPaquete(const QString &zip, const QString &carpeta,
     const auto paquete = [&](const QString &problema) {
         return ilegible(QStringLiteral("No se puede leer el paquete \"%1\": %2").arg(ruta, problema));
     };
-    if (const QString problema = problemaDelPaquete(ruta); !problema.isEmpty())
-        return paquete(problema);
+    if (const platform::Status legible = paqueteLegible(ruta); !legible.ok())
+        return ilegible(legible.message());
     ziplayer::ArchiveReader lector;
     if (const platform::Status abierto = lector.open(ruta); !abierto.ok())
         return ilegible(QStringLiteral("No se puede leer el paquete: %1").arg(abierto.message()));
@@ -478,13 +491,19 @@ ResumenRecepcion RecepcionMaestros::GeneraAutomatica()
     // The package is read from a folder of this run's inside the drop folder: a package
     // dropped meanwhile, or files left by an earlier one, never mix with it. Gone at the end.
     ziplayer::PrivateFolder::removeAbandoned(r.carpeta, QString::fromLatin1(kCarpetaPropia));
-    ziplayer::PrivateFolder propia(r.carpeta, QString::fromLatin1(kCarpetaPropia));
+    const QString zip = QStringLiteral("C:\\RECIBIR\\Archivos.zip");
+    // The package is looked at before the run makes its folder beside it: a drop folder the
+    // run cannot enter, or one that is missing, is said as such, not as one it cannot write in.
+    platform::Status listo = paqueteLegible(platform::fromWindowsPath(zip));
+    std::optional<ziplayer::PrivateFolder> propia;
+    if (listo.ok())
+        listo = propia.emplace(r.carpeta, QString::fromLatin1(kCarpetaPropia)).status();
     db::BloqueoCorrida bloqueo;
-    if (!propia.status().ok()) {
+    if (!listo.ok()) {
         r.fin = FinRecepcion::PaqueteIlegible;
-        r.motivo = propia.status().message();
+        r.motivo = listo.message();
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
-    } else if (!abrirPaquete(QStringLiteral("C:\\RECIBIR\\Archivos.zip"), propia.path(), r)) {
+    } else if (!abrirPaquete(zip, propia->path(), r)) {
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
     } else if (!tomarBase(bloqueo, r)) {
         platform::msgBox(r.motivo, platform::vbCritical, QStringLiteral("Aviso al Operador"));
