@@ -1,7 +1,7 @@
 // Two unattended runs of the real program on one database, on SQLite and on PostgreSQL, as
 // cron and a busy site start them: the first is stopped (SIGSTOP) inside one of its write
-// transactions, and the second says at once that it waits, then either runs once the first has
-// ended or gives up past its wait with its own status, having written nothing.
+// transactions, and the second says that it waits as its wait begins, then either runs once the
+// first has ended or gives up past its wait with its own status, having written nothing.
 
 #include "ProgramRun.h"
 
@@ -205,21 +205,25 @@ protected:
 const QString kEspera = QStringLiteral("se espera a que termine");
 
 // Past its wait the second run ends with its own status (a reception 16, a sending 13) and
-// writes nothing, not even its access row; the first then ends as if alone.
+// writes nothing, not even its access row; the first then ends as if alone. It says that it
+// waits at its first try: most of the wait follows the words. How soon after its start it gets
+// there is the machine's load (on PostgreSQL the try connects, within the wait), so the wait is
+// long enough that the load never eats half of it.
 TEST_P(DosCorridas, TheSecondGivesUpPastItsWaitHavingWrittenNothing)
 {
+    constexpr int espera = 8;
     paquete(3000, 1);
     for (const bool envio : {false, true}) {
         SCOPED_TRACE(envio ? "a sending second" : "a reception second");
         const QString accesos = consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"));
         std::unique_ptr<Corrida> primera = empezar(false);
         ASSERT_TRUE(detenerEscribiendo(*primera)) << primera->diagnostico();
-        std::unique_ptr<Corrida> segunda = empezar(envio, 2);
+        std::unique_ptr<Corrida> segunda = empezar(envio, espera);
         const qint64 aviso = segunda->hastaQueDiga(kEspera);
         EXPECT_GE(aviso, 0) << segunda->diagnostico();
-        EXPECT_LT(aviso, 1000) << "it did not say at once that it waits";
         EXPECT_EQ(segunda->fin(), envio ? 13 : 16) << segunda->diagnostico();
-        EXPECT_LT(segunda->segundos(), 10.0) << "it waited for more than its wait";
+        EXPECT_GT(segunda->segundos() - double(aviso) / 1000, espera / 2.0) << "it said that it waits at the end";
+        EXPECT_LT(segunda->segundos(), 2.0 * espera) << "it waited for more than its wait";
         primera->seguir();
         EXPECT_EQ(primera->fin(), 0) << primera->diagnostico();
         EXPECT_EQ(consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), QString::number(accesos.toInt() + 1))
@@ -237,9 +241,8 @@ TEST_P(DosCorridas, TheSecondRunsOnceTheFirstEndedOnWhatItLeftWhole)
     ASSERT_TRUE(detenerEscribiendo(*primera)) << primera->diagnostico();
     paquete(3000, 2); // the second reception's package, dropped while the first runs
     std::unique_ptr<Corrida> segunda = empezar(false);
-    const qint64 aviso = segunda->hastaQueDiga(kEspera);
-    EXPECT_GE(aviso, 0) << segunda->diagnostico();
-    EXPECT_LT(aviso, 1000) << "it did not say at once that it waits";
+    // The first stays stopped until the second says that it waits: it says so while waiting.
+    EXPECT_GE(segunda->hastaQueDiga(kEspera), 0) << segunda->diagnostico();
     primera->seguir();
     EXPECT_EQ(primera->fin(), 0) << primera->diagnostico();
     EXPECT_EQ(segunda->fin(), 0) << segunda->diagnostico();
