@@ -23,25 +23,50 @@ jobs="${JOBS:-$(nproc)}"
 logs="$(mktemp -d "${TMPDIR:-/tmp}/imaestros-logs.XXXXXX")"
 trap 'rm -rf "$logs"' EXIT
 
-# The run leaves nothing outside its own folders: no file appears in /tmp or in the home
-# folder. Files there before the run are not looked at again (a runner's own log in /tmp grows
-# while the tests run). IMAESTROS_CHECK_FOLDERS names other folders, say a private one to try
-# the check on a machine where other work writes there too. The run's own folders are left
-# out: the repository, the build, the logs, TMPDIR when it is none of those, the cluster's.
-read -r -a check_folders <<<"${IMAESTROS_CHECK_FOLDERS:-/tmp $HOME}"
+# The run leaves nothing outside its own folders. Other programs write into /tmp and the home
+# folder while the tests run (a shared machine, ccache, another run of these tests), so the
+# check judges only the names this run's programs and their driver write there, in the
+# folders the run uses: /tmp, the home folder, $XDG_DATA_HOME when set, and the folders
+# IMAESTROS_CHECK_FOLDERS adds. A judged entry that appears, changes (size or time) or goes
+# fails the run; everything else there is left alone. The run's own folders are not looked
+# into: the repository, the build, the logs, TMPDIR, the cluster's.
+check_folders=(/tmp "$HOME")
+if [ -n "${XDG_DATA_HOME:-}" ]; then check_folders+=("$XDG_DATA_HOME"); fi
+read -r -a extra_folders <<<"${IMAESTROS_CHECK_FOLDERS:-}"
+check_folders+=("${extra_folders[@]}")
 own_folders=("$PWD" "$(cd "$build_dir" && pwd)" "$logs")
 if [ -n "${TMPDIR:-}" ]; then own_folders+=("$(cd "$TMPDIR" && pwd)"); fi
 cluster_data="$(sed -nE 's/.* -D ([^ ]+) .*/\1/p' <<<"${IMAESTROS_PG_CTL:-}")"
 if [ -n "$cluster_data" ]; then own_folders+=("$(dirname "$cluster_data")"); fi
-listing() { # folder, then find's tests: what it holds outside the run's own folders
-  local folder="$1" prune=() own
-  shift
-  for own in "${own_folders[@]}"; do
-    [ "$own" != "$folder" ] && prune+=(-path "$own" -o)
+# The judged names, in each folder: the programs' own (imaestros, imaestros-dbinit, the
+# error log VKERR.LOG), the psqlODBC driver's logs of the run's programs (the driver names
+# them <prefix><program>_<user><pid>.log), and the program's folders where Qt puts a
+# program's data, settings and cache. The scripts' own temporary folders are left out: this
+# run's are its own folders, so one found in /tmp is another run's.
+judged_text="imaestros* and VKERR.LOG (any case), psqlodbc_* and mylog_* logs of imaestros*, test_* and *_bench,
+  .local/share/imaestros*, .local/state/imaestros*, .config/imaestros*, .cache/imaestros*"
+judged_roots() { # folder: its entries that hold judged names
+  local folder="$1" place
+  find "$folder" -regextype posix-extended -mindepth 1 -maxdepth 1 \( -iname 'imaestros*' -o -iname vkerr.log \
+    -o -regex '.*/(psqlodbc|mylog)_(imaestros|test_|[a-z]+_bench)[^/]*\.log' \) \
+    ! -regex '.*/imaestros-(pg|logs|tests|user)\.[A-Za-z0-9]{6}' -print 2>/dev/null
+  for place in .local/share .local/state .config .cache; do
+    find "$folder/$place" -mindepth 1 -maxdepth 1 -iname 'imaestros*' -print 2>/dev/null
   done
-  find "$folder" -xdev -mindepth 1 \( "${prune[@]}" -false \) -prune -o "$@" -print 2>/dev/null
 }
-for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/before.txt"
+listing() { # every judged entry outside the run's own folders, with its kind, size and time
+  local folder root prune own
+  for folder in "${check_folders[@]}"; do
+    while IFS= read -r root; do
+      prune=()
+      for own in "${own_folders[@]}"; do prune+=(-path "$own" -o); done
+      # a folder's time changes with what goes in or out of it, which is judged on its own
+      find "$root" -xdev \( "${prune[@]}" -false \) -prune -o -type d -printf '%p\n' \
+        -o -printf '%p\t%y %s %T@\n' 2>/dev/null
+    done < <(judged_roots "$folder")
+  done | LC_ALL=C sort -u
+}
+listing >"$logs/before.txt"
 
 timeout=600
 [ "$sanitize" = yes ] && timeout=900
@@ -94,16 +119,23 @@ if [ "$sanitize" = no ]; then
 fi
 
 echo
-echo "== Files left outside the run's own folders (${check_folders[*]})"
-for folder in "${check_folders[@]}"; do listing "$folder"; done >"$logs/after.txt"
-left="$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$logs/before.txt") <(LC_ALL=C sort -u "$logs/after.txt"))"
+echo "== Judged files new, changed or gone outside the run's own folders (in ${check_folders[*]})"
+echo "judged: $judged_text"
+listing >"$logs/after.txt"
+left="$(LC_ALL=C comm -3 "$logs/before.txt" "$logs/after.txt" | awk -F '\t' '
+  /^\t/ { after[$2] = 1; next }
+  { before[$1] = 1 }
+  END {
+    for (p in after) print (p in before ? "changed: " : "new:     ") p
+    for (p in before) if (!(p in after)) print "gone:    " p
+  }' | LC_ALL=C sort -k 2)"
 if [ -z "$left" ]; then
   echo "none"
-  summary+="; files left outside the run's folders: none"
+  summary+="; files new, changed or gone outside the run's folders: none"
 else
   echo "$left"
   status=1
-  summary+="; files left outside the run's folders: $(wc -l <<<"$left")"
+  summary+="; files new, changed or gone outside the run's folders: $(wc -l <<<"$left")"
 fi
 
 echo
