@@ -100,7 +100,8 @@ TEST_P(UnattendedReception, AMissingPackageIsAnErrorEvenWithOldFilesAround)
 TEST_P(UnattendedReception, APackageThatIsNoReadableFileSaysWhatIsWrongWithIt)
 {
     const QString zip = QDir(bandeja()).filePath(QStringLiteral("Archivos.zip"));
-    const bool privilegiado = ::geteuid() == 0; // permissions do not stop root
+    // Permissions do not stop root: scripts/test-unprivileged.sh runs this as an ordinary user.
+    const bool privilegiado = ::geteuid() == 0;
     const struct {
         const char *nombre;
         std::function<void()> preparar;
