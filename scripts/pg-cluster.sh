@@ -57,8 +57,9 @@ port_in_use() {
 ensure_os_user() {
     [[ $(id -u) -eq 0 ]] || return 0
     id "$PG_USER_OS" >/dev/null 2>&1 && return 0
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_USER_OS" \
-        || die "cannot create the system user $PG_USER_OS"
+    # Another run may create it at the same moment.
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_USER_OS" 2>/dev/null \
+        || id "$PG_USER_OS" >/dev/null 2>&1 || die "cannot create the system user $PG_USER_OS"
 }
 
 cmd_start() {

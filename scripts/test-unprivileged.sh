@@ -70,8 +70,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if ! id "$user" >/dev/null 2>&1; then
-  useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || die "cannot create the system user $user"
-  echo "test-unprivileged: created the system user $user (userdel $user removes it)"
+  # another run may create it at the same moment
+  useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null ||
+    id "$user" >/dev/null 2>&1 || die "cannot create the system user $user"
+  echo "test-unprivileged: the system user $user is there (userdel $user removes it)"
 fi
 for entry in "${tests[@]}"; do
   runuser -u "$user" -- test -x "$build_dir/tests/${entry%%:*}" ||
