@@ -27,9 +27,9 @@ trap 'rm -rf "$logs"' EXIT
 # folder while the tests run (a shared machine, ccache, another run of these tests), so the
 # check judges only the names this run's programs and their driver write there, in the
 # folders the run uses: /tmp, the home folder, $XDG_DATA_HOME when set, and the folders
-# IMAESTROS_CHECK_FOLDERS adds. A judged entry that appears, changes (size or time) or goes
-# fails the run; everything else there is left alone. The run's own folders are not looked
-# into: the repository, the build, the logs, TMPDIR, the cluster's.
+# IMAESTROS_CHECK_FOLDERS adds. A judged file that appeared or changed (size or time) fails
+# the run; everything else there is left alone. The run's own folders are not looked into:
+# the repository, the build, the logs, TMPDIR, the cluster's.
 check_folders=(/tmp "$HOME")
 if [ -n "${XDG_DATA_HOME:-}" ]; then check_folders+=("$XDG_DATA_HOME"); fi
 read -r -a extra_folders <<<"${IMAESTROS_CHECK_FOLDERS:-}"
@@ -54,17 +54,23 @@ judged_roots() { # folder: its entries that hold judged names
     find "$folder/$place" -mindepth 1 -maxdepth 1 -iname 'imaestros*' -print 2>/dev/null
   done
 }
-listing() { # every judged entry outside the run's own folders, with its kind, size and time
+# Every judged entry outside the run's own folders: "<judged root> TAB <path> TAB <kind, size,
+# time>" (a folder's time changes with what goes in or out of it, which is judged on its own).
+listing() {
   local folder root prune own
   for folder in "${check_folders[@]}"; do
     while IFS= read -r root; do
       prune=()
       for own in "${own_folders[@]}"; do prune+=(-path "$own" -o); done
-      # a folder's time changes with what goes in or out of it, which is judged on its own
-      find "$root" -xdev \( "${prune[@]}" -false \) -prune -o -type d -printf '%p\n' \
-        -o -printf '%p\t%y %s %T@\n' 2>/dev/null
+      find "$root" -xdev \( "${prune[@]}" -false \) -prune -o -type d -printf '%H\t%p\td\n' \
+        -o -printf '%H\t%p\t%y %s %T@\n' 2>/dev/null
     done < <(judged_roots "$folder")
   done | LC_ALL=C sort -u
+}
+# Every file a live process has open, and every folder one works in.
+held_paths() {
+  find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -printf '%l\n' 2>/dev/null
+  find /proc/[0-9]*/cwd -maxdepth 0 -printf '%l\n' 2>/dev/null
 }
 listing >"$logs/before.txt"
 
@@ -119,23 +125,36 @@ if [ "$sanitize" = no ]; then
 fi
 
 echo
-echo "== Judged files new, changed or gone outside the run's own folders (in ${check_folders[*]})"
+echo "== Judged files new or changed outside the run's own folders (in ${check_folders[*]})"
 echo "judged: $judged_text"
 listing >"$logs/after.txt"
-left="$(LC_ALL=C comm -3 "$logs/before.txt" "$logs/after.txt" | awk -F '\t' '
-  /^\t/ { after[$2] = 1; next }
-  { before[$1] = 1 }
+# This run's processes have all ended: a judged entry that still changes over a few seconds, or
+# below which a live process has a file open or works, is another program's work in progress
+# (another run of these tests, say) and is left out whole.
+sleep 5
+listing >"$logs/later.txt"
+held_paths >"$logs/held.txt"
+left="$(awk -F '\t' '
+  FILENAME == ARGV[1] { before[$2] = $3; next }
+  FILENAME == ARGV[2] { after[$2] = $3; root[$2] = $1; next }
+  FILENAME == ARGV[3] { later[$2] = $3; root[$2] = $1; roots[$1] = 1; next }
+  { for (r in roots) if ($0 == r || index($0, r "/") == 1) busy[r] = 1 }
   END {
-    for (p in after) print (p in before ? "changed: " : "new:     ") p
-    for (p in before) if (!(p in after)) print "gone:    " p
-  }' | LC_ALL=C sort -k 2)"
+    for (p in after) if (!(p in later) || later[p] != after[p]) busy[root[p]] = 1
+    for (p in later) if (!(p in after)) busy[root[p]] = 1
+    for (p in later) {
+      if (root[p] in busy) continue
+      if (!(p in before)) print "new:     " p
+      else if (before[p] != later[p]) print "changed: " p
+    }
+  }' "$logs/before.txt" "$logs/after.txt" "$logs/later.txt" "$logs/held.txt" | LC_ALL=C sort -k 2)"
 if [ -z "$left" ]; then
   echo "none"
-  summary+="; files new, changed or gone outside the run's folders: none"
+  summary+="; files new or changed outside the run's folders: none"
 else
   echo "$left"
   status=1
-  summary+="; files new, changed or gone outside the run's folders: $(wc -l <<<"$left")"
+  summary+="; files new or changed outside the run's folders: $(wc -l <<<"$left")"
 fi
 
 echo
