@@ -17,7 +17,8 @@ struct SqlToken {
         String,     // 'text' or N'text'
         Number,
         Variable, // @name, @@IDENTITY
-        Symbol    // operators and punctuation; <> != <= >= || are one token
+        Symbol,   // operators and punctuation; <> != <= >= || are one token
+        End       // no token: what a reader of the tokens gets outside them (never tokenised)
     };
     Type type = Type::Symbol;
     qsizetype pos = 0;

@@ -152,31 +152,55 @@ struct Piece {
 // Thrown when a statement nests beyond reason: it then passes on as written.
 struct TooComplex {};
 
+// The tokens of the text being translated, with the class of each word. Every read goes
+// through at(): a position before the first token or past the last reads as the end token,
+// so a statement cut short after any word reads nothing outside the tokens.
+class TokenList {
+public:
+    explicit TokenList(QStringView sql);
+    int size() const { return int(m_toks.size()); }
+    const SqlToken &at(int i) const { return inside(i) ? m_toks[size_t(i)] : m_end; }
+    quint8 classAt(int i) const { return inside(i) ? m_class[size_t(i)] : 0; }
+
+private:
+    bool inside(int i) const { return i >= 0 && i < size(); }
+
+    std::vector<SqlToken> m_toks;
+    std::vector<quint8> m_class; // WordClass of each Word token
+    SqlToken m_end;
+};
+
+TokenList::TokenList(QStringView sql) : m_toks(SqlTokenizer::tokenize(sql))
+{
+    m_end.type = Type::End;
+    m_end.pos = sql.size();
+    m_class.resize(m_toks.size());
+    for (size_t i = 0; i < m_toks.size(); ++i)
+        if (m_toks[i].type == Type::Word)
+            m_class[i] = wordClass(sql.mid(m_toks[i].pos, m_toks[i].len));
+}
+
 // Translates the statements of one batch.
 class Writer {
 public:
     Writer(const QString &sql, Engine dialect, ColumnCatalog *catalog, const std::vector<BoundKind> *kinds)
-        : m_sql(sql), m_toks(SqlTokenizer::tokenize(sql)), m_dialect(dialect), m_catalog(catalog), m_kinds(kinds)
-    {
-        m_class.resize(m_toks.size());
-        for (size_t i = 0; i < m_toks.size(); ++i)
-            if (m_toks[i].type == Type::Word)
-                m_class[i] = wordClass(text(int(i)));
-    }
+        : m_sql(sql), m_tokens(sql), m_dialect(dialect), m_catalog(catalog), m_kinds(kinds)
+    {}
 
     QList<TranslatedStatement> run();
 
 private:
-    // token helpers
-    QStringView text(int i) const { return QStringView(m_sql).mid(m_toks[i].pos, m_toks[i].len); }
-    Type type(int i) const { return m_toks[i].type; }
+    // token helpers: every one reads through tok(), which gives the end token outside the text
+    const SqlToken &tok(int i) const { return m_tokens.at(i); }
+    QStringView text(int i) const { return QStringView(m_sql).mid(tok(i).pos, tok(i).len); }
+    Type type(int i) const { return tok(i).type; }
+    quint8 wordClassOf(int i) const { return m_tokens.classAt(i); }
     bool isSig(int i) const { return type(i) != Type::Space && type(i) != Type::Comment; }
     bool isWord(int i, const char *w) const;
     bool isSymbol(int i, const char16_t *s) const;
     bool isSymbol(int i, char16_t c) const
     {
-        return i >= 0 && i < int(m_toks.size()) && m_toks[i].len == 1 && type(i) == Type::Symbol
-            && m_sql[m_toks[i].pos] == c;
+        return type(i) == Type::Symbol && tok(i).len == 1 && m_sql[tok(i).pos] == c;
     }
     int nextSig(int i, int e) const;
     int prevSig(int i, int b) const;
@@ -255,13 +279,12 @@ private:
                    std::optional<CatalogColumn> &column) const;
 
     const QString &m_sql;
-    std::vector<SqlToken> m_toks;
+    const TokenList m_tokens;
     Engine m_dialect;
     ColumnCatalog *m_catalog;
     const std::vector<BoundKind> *m_kinds; // of a command's markers; null: unknown
     std::vector<TableRef> m_scope;         // the tables of the statement being translated
     int m_textArgs = 0;                    // inside the arguments of a text function: its result gets the collation
-    std::vector<quint8> m_class;           // WordClass of each Word token
     bool m_ddl = false;                    // inside CREATE TABLE / INDEX, ALTER TABLE
     bool m_keyList = false;                // a key constraint on PostgreSQL, which takes no ASC/DESC
     int m_depth = 0;                       // parentheses being translated
@@ -270,15 +293,9 @@ private:
     static constexpr int kMaxRepeatedDepth = 2; // such rewrites nested in each other's
 };
 
-bool Writer::isWord(int i, const char *w) const
-{
-    return i >= 0 && i < int(m_toks.size()) && type(i) == Type::Word && sameWord(text(i), w);
-}
+bool Writer::isWord(int i, const char *w) const { return type(i) == Type::Word && sameWord(text(i), w); }
 
-bool Writer::isSymbol(int i, const char16_t *s) const
-{
-    return i >= 0 && i < int(m_toks.size()) && type(i) == Type::Symbol && text(i) == QStringView(s);
-}
+bool Writer::isSymbol(int i, const char16_t *s) const { return type(i) == Type::Symbol && text(i) == QStringView(s); }
 
 int Writer::nextSig(int i, int e) const
 {
@@ -311,8 +328,8 @@ QString Writer::source(int b, int e) const
 {
     if (b >= e)
         return {};
-    const qsizetype from = m_toks[b].pos;
-    return m_sql.mid(from, m_toks[e - 1].pos + m_toks[e - 1].len - from);
+    const qsizetype from = tok(b).pos;
+    return m_sql.mid(from, tok(e - 1).pos + tok(e - 1).len - from);
 }
 
 // ---------------------------------------------------------------- splitting
@@ -322,13 +339,13 @@ bool Writer::isGoLine(int i, int b, int e) const
     if (!isWord(i, "GO"))
         return false;
     const bool lineStart =
-        i == b || (type(i - 1) == Type::Space && m_toks[i - 1].newline) || (i - 1 == b && type(i - 1) == Type::Space);
+        i == b || (type(i - 1) == Type::Space && tok(i - 1).newline) || (i - 1 == b && type(i - 1) == Type::Space);
     int j = i + 1;
-    if (j < e && type(j) == Type::Space && !m_toks[j].newline)
+    if (j < e && type(j) == Type::Space && !tok(j).newline)
         ++j;
-    if (j < e && type(j) == Type::Comment && !m_toks[j].newline && text(j).startsWith(u"--"))
+    if (j < e && type(j) == Type::Comment && !tok(j).newline && text(j).startsWith(u"--"))
         ++j;
-    const bool lineEnd = j >= e || (type(j) == Type::Space && m_toks[j].newline);
+    const bool lineEnd = j >= e || (type(j) == Type::Space && tok(j).newline);
     return lineStart && lineEnd;
 }
 
@@ -349,7 +366,7 @@ int Writer::transactionEnd(int i, int e) const
     int name = nextSig(j + 1, e);
     if (name < e
         && (type(name) == Type::Variable || type(name) == Type::QuotedName
-            || (type(name) == Type::Word && !(m_class[name] & StatementWord) && !isWord(name, "GO")
+            || (type(name) == Type::Word && !(wordClassOf(name) & StatementWord) && !isWord(name, "GO")
                 && !isWord(name, "ELSE") && !isWord(name, "END"))))
         return name + 1;
     return j + 1;
@@ -358,7 +375,7 @@ int Writer::transactionEnd(int i, int e) const
 bool Writer::startsStatement(int i, int prev, QStringView first, QStringView second, bool selectSeen) const
 {
     const QStringView w = text(i);
-    if (!(m_class[i] & StatementWord))
+    if (!(wordClassOf(i) & StatementWord))
         return false;
     if (equalsAny(first, {"GRANT", "REVOKE", "DENY", "WITH"}))
         return false;
@@ -384,7 +401,7 @@ bool Writer::startsStatement(int i, int prev, QStringView first, QStringView sec
     if (equalsAny(w, {"DROP", "ALTER"}) && equalsAny(first, {"ALTER"}))
         return false;
     if (isWord(i, "BEGIN"))
-        return transactionEnd(i, int(m_toks.size())) > 0;
+        return transactionEnd(i, m_tokens.size()) > 0;
     return true;
 }
 
@@ -472,7 +489,7 @@ std::vector<Range> Writer::split(int b, int e) const
 QList<TranslatedStatement> Writer::run()
 {
     QList<TranslatedStatement> out;
-    for (const Range &r : split(0, int(m_toks.size())))
+    for (const Range &r : split(0, m_tokens.size()))
         statement(r, out);
     return out;
 }
@@ -597,7 +614,7 @@ Range Writer::ifBody(Range r) const
             --depth;
         else if (depth == 0 && isWord(i, "ELSE"))
             return {r.e, r.e}; // two branches: not ours
-        else if (depth == 0 && start == r.e && type(i) == Type::Word && (m_class[i] & StatementWord))
+        else if (depth == 0 && start == r.e && type(i) == Type::Word && (wordClassOf(i) & StatementWord))
             start = i;
     }
     Range body{start, r.e};
@@ -774,7 +791,7 @@ int Writer::qualifiedName(int i, int e, int &last) const
     auto isName = [&](int k) {
         return k < e
             && (type(k) == Type::QuotedName
-                || (type(k) == Type::Word && !isReservedName(text(k)) && !(m_class[k] & StatementWord)));
+                || (type(k) == Type::Word && !isReservedName(text(k)) && !(wordClassOf(k) & StatementWord)));
     };
     if (!isName(i))
         return -1;
@@ -804,7 +821,7 @@ std::vector<Writer::TableRef> Writer::tablesIn(Range r) const
             if (isWord(k, "AS"))
                 k = nextSig(k + 1, r.e);
             int aliasLast = -1;
-            if (k < r.e && qualifiedName(k, r.e, aliasLast) == k + 1 && !(m_class[k] & TableHint)) {
+            if (k < r.e && qualifiedName(k, r.e, aliasLast) == k + 1 && !(wordClassOf(k) & TableHint)) {
                 t.alias = bareName(k).toString();
                 k = nextSig(k + 1, r.e);
             }
@@ -1337,7 +1354,7 @@ int Writer::hintGroupEnd(int open, int e) const
     bool any = false;
     bool expectHint = true;
     for (int i = nextSig(open + 1, close); i < close; i = nextSig(i + 1, close)) {
-        if (expectHint && type(i) == Type::Word && (m_class[i] & TableHint))
+        if (expectHint && type(i) == Type::Word && (wordClassOf(i) & TableHint))
             any = true;
         else if (expectHint || !isSymbol(i, u','))
             return -1;
@@ -1418,7 +1435,7 @@ QString Writer::expr(int b, int e, bool *textConcat)
             ps.push_back({Piece::Kind::Space, i, {}, false, text(i)});
         } else if (isSymbol(i, u'(')) {
             i = groupPiece(i, b, e, ps);
-        } else if ((t == Type::Word || t == Type::QuotedName) && m_toks[i].len <= 5 && sameWord(bareName(i), "DBO")
+        } else if ((t == Type::Word || t == Type::QuotedName) && tok(i).len <= 5 && sameWord(bareName(i), "DBO")
                    && isSymbol(i + 1, u'.')) {
             ++i; // dbo.name: the engines have no such schema
         } else {
@@ -1469,7 +1486,7 @@ int Writer::groupPiece(int open, int b, int e, std::vector<Piece> &ps)
     bool inner = false;
     ++m_depth;
     // the arguments of a text function: its result gets the collation, they need none
-    const bool textArgs = before >= b && type(before) == Type::Word && (m_class[before] & TextFunction);
+    const bool textArgs = before >= b && type(before) == Type::Word && (wordClassOf(before) & TextFunction);
     m_textArgs += textArgs ? 1 : 0;
     const QString group = u'(' + expr(open + 1, close, &inner) + (close < e ? QStringLiteral(")") : QString());
     m_textArgs -= textArgs ? 1 : 0;
@@ -1525,7 +1542,7 @@ Piece Writer::tokenPiece(int i) const
         p.text = identifier(i);
     } else if (type(i) == Type::String) {
         p.textual = true;
-        if (m_toks[i].national)
+        if (tok(i).national)
             p.text = text(i).mid(1).toString(); // N'text'
     } else if (type(i) == Type::Variable && text(i).compare(u"@@IDENTITY", Qt::CaseInsensitive) == 0) {
         p.text = pg() ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
@@ -1579,7 +1596,7 @@ QString Writer::call(int name, int open, int close, bool &textual)
         --m_depth;
         return a;
     };
-    textual = m_class[name] & TextFunction;
+    textual = wordClassOf(name) & TextFunction;
     if (equalsAny(f, {"GETDATE"}) && args.empty())
         return pg() ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now','localtime')");
     if (equalsAny(f, {"SCOPE_IDENTITY"}) && args.empty())
@@ -1659,7 +1676,7 @@ void Writer::concatenation(std::vector<Piece> &ps, bool *textConcat) const
         if (s < 0 || s >= n || ps[sig[s]].kind != Piece::Kind::Token)
             return false;
         const Type t = tokType(s);
-        return t == Type::QuotedName || (t == Type::Word && !(m_class[ps[sig[s]].tok] & ReservedWord));
+        return t == Type::QuotedName || (t == Type::Word && !(wordClassOf(ps[sig[s]].tok) & ReservedWord));
     };
     auto operandStart = [&](int s) {
         if (s < 0 || s >= n)
@@ -1673,7 +1690,7 @@ void Writer::concatenation(std::vector<Piece> &ps, bool *textConcat) const
     auto operandEnd = [&](int s, bool &textual) {
         textual = ps[sig[s]].textual;
         if (isNameTok(s)) {
-            const bool fn = m_class[ps[sig[s]].tok] & TextFunction;
+            const bool fn = wordClassOf(ps[sig[s]].tok) & TextFunction;
             while (isTok(s + 1, u'.') && isNameTok(s + 2))
                 s += 2;
             if (s + 1 < n && ps[sig[s + 1]].kind == Piece::Kind::Group) {
@@ -1744,7 +1761,7 @@ void Writer::collateText(std::vector<Piece> &ps) const
         if (p.kind == Piece::Kind::Call && p.textual) {
             p.text = collated(p.text);
         } else if (p.kind == Piece::Kind::Group && prev >= 0 && ps[prev].kind == Piece::Kind::Token
-                   && type(ps[prev].tok) == Type::Word && (m_class[ps[prev].tok] & TextFunction)
+                   && type(ps[prev].tok) == Type::Word && (wordClassOf(ps[prev].tok) & TextFunction)
                    && !isSymbol(prevSig(ps[prev].tok, 0), u'.')) {
             // UPPER(...) and the like: the call is the word and its group
             if (pg())
@@ -1771,7 +1788,7 @@ bool Writer::columnRef(const std::vector<Piece> &ps, const std::vector<int> &sig
         if (t < 0 || t >= int(sig.size()) || ps[sig[t]].kind != Piece::Kind::Token)
             return false;
         const int tok = ps[sig[t]].tok;
-        return type(tok) == Type::QuotedName || (type(tok) == Type::Word && !(m_class[tok] & ReservedWord));
+        return type(tok) == Type::QuotedName || (type(tok) == Type::Word && !(wordClassOf(tok) & ReservedWord));
     };
     auto dotAt = [&](int t) {
         return t >= 0 && t < int(sig.size()) && ps[sig[t]].kind == Piece::Kind::Token && isSymbol(ps[sig[t]].tok, u'.');
@@ -1888,7 +1905,8 @@ void Writer::likeOperator(std::vector<Piece> &ps) const
     auto isNameAt = [&](int s) {
         const Piece *p = piece(s);
         return p && p->kind == Piece::Kind::Token
-            && (type(p->tok) == Type::QuotedName || (type(p->tok) == Type::Word && !(m_class[p->tok] & ReservedWord)));
+            && (type(p->tok) == Type::QuotedName
+                || (type(p->tok) == Type::Word && !(wordClassOf(p->tok) & ReservedWord)));
     };
     auto isDotAt = [&](int s) {
         const Piece *p = piece(s);

@@ -1,8 +1,11 @@
+#include "platform/ado/SqlTokenizer.h"
 #include "platform/ado/SqlTranslator.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <span>
 
 using ado::Engine;
 using ado::SqlTranslator;
@@ -564,6 +567,30 @@ const Row kCatalogRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(SqlTranslatorCatalog, CatalogConstruct, ::testing::ValuesIn(kCatalogRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// Every statement of the tables above cut after each of its tokens, on both engines, with and
+// without the catalog: a statement that stops early is translated or passed on for the engine
+// to refuse, and nothing reads past the last token (the sanitizer build checks every index).
+TEST(SqlTranslatorCuts, EveryTokenBoundaryOfTheTablesStatements)
+{
+    TableT catalog;
+    const SqlTranslator translators[] = {SqlTranslator(Engine::SQLite), SqlTranslator(Engine::PostgreSQL),
+                                         SqlTranslator(Engine::SQLite, &catalog),
+                                         SqlTranslator(Engine::PostgreSQL, &catalog)};
+    std::vector<const char *> statements;
+    for (const auto &table :
+         {std::span<const Row>(kRows), std::span<const Row>(kSchema), std::span<const Row>(kCatalogRows)})
+        for (const Row &row : table)
+            statements.push_back(row.input);
+    for (const char *statement : statements) {
+        const QString sql = QString::fromUtf8(statement);
+        for (const ado::SqlToken &t : ado::SqlTokenizer::tokenize(sql)) {
+            const QString prefix = sql.left(t.pos + t.len);
+            for (const SqlTranslator &translator : translators)
+                translator.translate(prefix);
+        }
+    }
+}
 
 // A command's value bound with its column's own type goes bare (typed by its binding); a value
 // whose conversion can fail or change it keeps the conversion.

@@ -150,4 +150,28 @@ TEST_F(SqlTranslatorOnSqlite, StringFunctionsKeepSqlServerMeaning)
     EXPECT_EQ(column("SELECT 'TOP 5 with(nolock)' + N'x'"), (Rows{"TOP 5 with(nolock)x"}));
 }
 
+// A statement cut right after a word whose continuation the translator looks for reaches the
+// engine as a text it refuses, as SQL Server refuses the cut statement; the whole one runs.
+TEST_F(SqlTranslatorOnSqlite, StatementsCutAfterAKeyWordAreRefused)
+{
+    const struct {
+        const char *cut;
+        const char *rest;
+    } cases[] = {
+        {"CREATE TABLE T1 (A INT NOT NULL, PRIMARY KEY (", "A))"},
+        {"CREATE TABLE T2 (A INT NOT NULL, CONSTRAINT PK_T2 PRIMARY KEY CLUSTERED (", "A ASC))"},
+        {"CREATE TABLE T3 (A INT NOT NULL DEFAULT", " 0)"},
+        {"CREATE TABLE T4 (A INT NULL, F DATETIME CONSTRAINT DF_T4_F DEFAULT", " (getdate()))"},
+        {"CREATE TABLE T5 (A INT NOT NULL REFERENCES AUX_ERR (ID) ON", " DELETE CASCADE)"},
+        {"CREATE TABLE T6 (A INT PRIMARY KEY) ON", " [PRIMARY]"},
+        {"CREATE UNIQUE INDEX IX1 ON", " AUX_ERR (Descripcion)"},
+        {"CREATE NONCLUSTERED INDEX IX2 ON", " AUX_ERR (ID)"},
+        {"IF 1=1 DROP", " TABLE T1"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_NE(run(c.cut), "") << c.cut;
+        EXPECT_EQ(run(std::string(c.cut) + c.rest), "") << c.cut << c.rest;
+    }
+}
+
 } // namespace
