@@ -1,5 +1,7 @@
 #include "FuzzInput.h"
 
+#include "platform/ado/SqlTokenizer.h"
+
 #include <QDateTime>
 
 namespace fuzz {
@@ -31,6 +33,16 @@ const QStringList kWritten = {
     QStringLiteral("SELECT * FROM [T_FZ] WHERE [TXT] LIKE N'%ñandú%' ESCAPE '\\'"),
     QStringLiteral("SELECT ID FROM T_FZ WHERE TXT LIKE 'a[%]b_[^c-e]%' AND NOT TXT LIKE '[[]x\\%' OR TXT LIKE 'ab'"),
     QStringLiteral("SELECT ID FROM T_FZ WHERE T_FZ.TXT NOT LIKE TXT + '[' AND M = 922337203685477.5807"),
+    // definitions as the schema scripts write them
+    QStringLiteral("IF NOT EXISTS (SELECT * FROM sysobjects WHERE name = 'T_NEW2') CREATE TABLE T_NEW2 (ID int "
+                   "IDENTITY(1,1) NOT NULL PRIMARY KEY, COD varchar(10) NOT NULL DEFAULT '', N int NULL DEFAULT 0, "
+                   "F datetime CONSTRAINT DF_T_NEW2_F DEFAULT (getdate()))"),
+    QStringLiteral("CREATE TABLE [dbo].[T_NEW3] ([A] [varchar](20) NOT NULL, [B] [int] NOT NULL REFERENCES T_FZ (ID) "
+                   "ON DELETE CASCADE, CONSTRAINT [PK_T_NEW3] PRIMARY KEY CLUSTERED ([A] ASC, [B] ASC) WITH "
+                   "(PAD_INDEX = OFF) ON [PRIMARY]) ON [PRIMARY]"),
+    QStringLiteral("CREATE UNIQUE NONCLUSTERED INDEX IX_T_NEW3 ON dbo.T_NEW3 (B DESC, A)"),
+    QStringLiteral("IF OBJECT_ID('T_NEW3') IS NOT NULL DROP TABLE T_NEW3"),
+    QStringLiteral("IF EXISTS (SELECT * FROM sysobjects WHERE name = 'T_NEW2') DROP TABLE T_NEW2"),
 };
 
 const QStringList kTokens = {
@@ -103,8 +115,31 @@ const QStringList &FuzzInput::regressions()
         // and the literal it stands for reached at different depths
         QStringLiteral("SELECT ") + QStringLiteral("CHARINDEX('e', TXT, ").repeated(4) + QString(51, QChar(u'A'))
             + QStringLiteral("))))"),
+        // statements cut right after a word whose continuation the translator looked at: read
+        // past the tokens
+        QStringLiteral("IF 1=1 DROP"),
+        QStringLiteral("IF OBJECT_ID('T_NEW3') IS NOT NULL DROP"),
+        QStringLiteral("CREATE TABLE T_NEW (A INT NOT NULL, PRIMARY KEY ("),
+        QStringLiteral("CREATE TABLE T_NEW (A INT NOT NULL, CONSTRAINT PK_T_NEW PRIMARY KEY CLUSTERED ("),
+        QStringLiteral("CREATE TABLE T_NEW (A INT NOT NULL DEFAULT"),
+        QStringLiteral("CREATE TABLE T_NEW (A INT NULL, F DATETIME CONSTRAINT DF_T_NEW_F DEFAULT"),
+        QStringLiteral("CREATE UNIQUE INDEX IX ON"),
+        QStringLiteral("CREATE NONCLUSTERED INDEX IX_T_FZ ON"),
+        QStringLiteral("IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX') CREATE UNIQUE INDEX IX ON"),
+        QStringLiteral("CREATE TABLE T_NEW (A INT NOT NULL REFERENCES T_FZ (ID) ON"),
+        QStringLiteral("CREATE TABLE T_NEW (A INT PRIMARY KEY) ON"),
     };
     return statements;
+}
+
+const QStringList &FuzzInput::writtenStatements() { return kWritten; }
+
+QStringList FuzzInput::tokenPrefixes(const QString &sql)
+{
+    QStringList prefixes;
+    for (const ado::SqlToken &t : ado::SqlTokenizer::tokenize(sql))
+        prefixes << sql.left(t.pos + t.len);
+    return prefixes;
 }
 
 quint64 FuzzInput::seedFromEnvironment()

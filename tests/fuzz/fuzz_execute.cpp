@@ -96,6 +96,28 @@ TEST_F(FuzzExecute, StatementsFailCleanly)
     }
 }
 
+// The statements the system writes and a share of the grammar's, each cut after every one of
+// its tokens: run or refused with SQL Server's number, never read past their end.
+TEST_F(FuzzExecute, StatementsCutAtEveryTokenBoundaryFailCleanly)
+{
+    const quint64 seed = fuzz::FuzzInput::seedFromEnvironment();
+    fuzz::FuzzInput input(seed + 2);
+    QStringList statements = fuzz::FuzzInput::writtenStatements();
+    for (int k = 0, n = fuzz::FuzzInput::casesFromEnvironment(4000) / 40; k < n; ++k)
+        statements << input.generated();
+    int run = 0;
+    for (qsizetype k = 0; k < statements.size(); ++k) {
+        for (const QString &sql : fuzz::FuzzInput::tokenPrefixes(statements[k])) {
+            expectClean("seed " + std::to_string(seed) + ", statement " + std::to_string(k) + ": " + describe(sql),
+                        [&] { m_cnn.Execute(sql); });
+            if (HasFatalFailure())
+                return;
+            if (++run % 100 == 0)
+                restore();
+        }
+    }
+}
+
 TEST_F(FuzzExecute, CasesEarlierSeedsFoundFailCleanly)
 {
     for (const QString &sql : fuzz::FuzzInput::regressions())

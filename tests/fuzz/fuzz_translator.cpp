@@ -90,6 +90,26 @@ TEST(FuzzTranslator, NoCrashNoHangAndTheCacheAgrees)
     }
 }
 
+// The statements the system writes and a share of the grammar's, each cut after every one of
+// its tokens: a statement that stops early is translated or passed on, never read past its end.
+TEST(FuzzTranslator, StatementsCutAtEveryTokenBoundary)
+{
+    const quint64 seed = fuzz::FuzzInput::seedFromEnvironment();
+    fuzz::FuzzInput input(seed + 2);
+    QStringList statements = fuzz::FuzzInput::writtenStatements();
+    for (int k = 0, n = fuzz::FuzzInput::casesFromEnvironment(10000) / 50; k < n; ++k)
+        statements << input.generated();
+    Roads roads;
+    for (qsizetype k = 0; k < statements.size(); ++k) {
+        for (const QString &sql : fuzz::FuzzInput::tokenPrefixes(statements[k])) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", statement " + std::to_string(k) + ": " + describe(sql));
+            roads.check(sql);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(FuzzTranslator, CasesEarlierSeedsFoundStayFixed)
 {
     for (const QString &sql : fuzz::FuzzInput::regressions()) {
