@@ -11,6 +11,9 @@ build_dir="${ASAN_BUILD_DIR:-build-asan}"
 # GCC warns of uninitialised values inside std::variant under the sanitizers where there are
 # none: that warning is left to the plain build.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+# _GLIBCXX_ASSERTIONS checks every index into a standard container: ASan alone does not see a
+# read inside a vector's spare capacity.
+sanitize+=" -D_GLIBCXX_ASSERTIONS"
 # -O1 with line tables only: half the compile time of -O2 -g, and every report still names
 # its lines.
 opt="-O1 -g1 -DNDEBUG"
