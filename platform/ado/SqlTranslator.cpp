@@ -205,6 +205,7 @@ private:
     int nextSig(int i, int e) const;
     int prevSig(int i, int b) const;
     int matchParen(int open, int e) const;
+    bool balancedParens(Range r) const;
     QString source(int b, int e) const;
     bool pg() const { return m_dialect == Engine::PostgreSQL; }
 
@@ -310,6 +311,18 @@ int Writer::prevSig(int i, int b) const
         if (isSig(i))
             return i;
     return b - 1;
+}
+
+bool Writer::balancedParens(Range r) const
+{
+    int depth = 0;
+    for (int i = r.b; i < r.e && depth >= 0; ++i) {
+        if (isSymbol(i, u'('))
+            ++depth;
+        else if (isSymbol(i, u')'))
+            --depth;
+    }
+    return depth == 0;
 }
 
 int Writer::matchParen(int open, int e) const
@@ -539,10 +552,13 @@ void Writer::statement(Range r, QList<TranslatedStatement> &out)
     r.b = first;
     m_scope = m_catalog ? tablesIn(r) : std::vector<TableRef>{};
     QList<TranslatedStatement> extra;
-    bool handled = true;
+    // A cut statement goes as written: closing what it leaves open would turn a truncated
+    // script into a valid statement that does less than it says
+    bool handled = balancedParens(r);
     QString sql;
     try {
-        sql = rewrite(r, handled, extra);
+        if (handled)
+            sql = rewrite(r, handled, extra);
     } catch (const TooComplex &) {
         handled = false;
         extra.clear();
@@ -1995,7 +2011,8 @@ void Writer::likeOperator(std::vector<Piece> &ps) const
     }
 }
 
-// SQLite reads a number with a point as a double: one a double cannot hold ("123456789012345.6789")
+// SQLite reads a number as a double unless it is whole and fits 64 bits: one a double cannot
+// hold ("123456789012345.6789", "9223372036854775809")
 // goes as text instead, its sign with it, so that a conversion (vk_money, vk_decimal) reads every
 // digit and refuses what it cannot store rather than store a neighbour; compared with a number
 // column it is read as a number all the same.
@@ -2006,8 +2023,8 @@ void Writer::exactNumbers(std::vector<Piece> &ps) const
         Piece &p = ps[k];
         if (p.kind == Piece::Kind::Space || p.kind == Piece::Kind::Skip)
             continue;
-        if (p.kind == Piece::Kind::Token && type(p.tok) == Type::Number && text(p.tok).contains(u'.')
-            && !ValueConversion::exactAsDouble(text(p.tok))) {
+        if (p.kind == Piece::Kind::Token && type(p.tok) == Type::Number
+            && ValueConversion::roundedAsSqliteLiteral(text(p.tok))) {
             QString sign;
             const bool signed_ = prev >= 0 && ps[prev].kind == Piece::Kind::Token
                 && (isSymbol(ps[prev].tok, u'-') || isSymbol(ps[prev].tok, u'+'));

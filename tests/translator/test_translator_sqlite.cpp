@@ -167,6 +167,10 @@ TEST_F(SqlTranslatorOnSqlite, StatementsCutAfterAKeyWordAreRefused)
         {"CREATE UNIQUE INDEX IX1 ON", " AUX_ERR (Descripcion)"},
         {"CREATE NONCLUSTERED INDEX IX2 ON", " AUX_ERR (ID)"},
         {"IF 1=1 DROP", " TABLE T1"},
+        // closing what the cut left open would make these valid
+        {"CREATE TABLE T7 (A INT", ")"},
+        {"SELECT ISNULL(ID, 0", ") FROM AUX_ERR"},
+        {"SELECT TOP (1", ") ID FROM AUX_ERR"},
     };
     for (const auto &c : cases) {
         EXPECT_NE(run(c.cut), "") << c.cut;
