@@ -51,6 +51,18 @@ bool ValueConversion::exactAsDouble(QStringView number)
     return DecimalDigits::compare(written, DecimalDigits::of(x)) == 0;
 }
 
+bool ValueConversion::roundedAsSqliteLiteral(QStringView number)
+{
+    bool whole = true;
+    for (QChar c : number)
+        whole = whole && c.isDigit();
+    if (!whole)
+        return number.contains(u'.') && !exactAsDouble(number);
+    bool fits = false;
+    (void)number.toLongLong(&fits);
+    return !fits && !exactAsDouble(number);
+}
+
 bool ValueConversion::isText(const QString &declared)
 {
     static const QStringList names{QStringLiteral("CHAR"),     QStringLiteral("VARCHAR"), QStringLiteral("NCHAR"),

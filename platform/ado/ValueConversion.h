@@ -43,6 +43,9 @@ public:
     // A number's text ("12.5", "-0.10", "1e3") that the nearest double reads back digit for
     // digit: false for "123456789012345.6789", which a double would round.
     static bool exactAsDouble(QStringView number);
+    // Whether SQLite, reading these plain digits as a literal, would round them: it reads a whole
+    // number that fits 64 bits as an integer and any other number as a double.
+    static bool roundedAsSqliteLiteral(QStringView number);
 };
 
 } // namespace ado

@@ -168,7 +168,7 @@ bool TranslationCache::shapeOf(const QString &sql, QString &shape, std::vector<Q
                 if (byDepth == depth && last != Last::Other)
                     bindable = false;
                 // a number a double would round goes as text (see SqlTranslator): by its content
-                if (number.contains(u'.') && !ValueConversion::exactAsDouble(number))
+                if (ValueConversion::roundedAsSqliteLiteral(number))
                     return false;
                 placeholder(i, end, false);
             }
