@@ -6,9 +6,13 @@ namespace recepcion {
 
 QString boundedName(const QString &name)
 {
+    QString shown = name.left(kMaxShownChars);
+    for (QChar &c : shown) // a control character would split the report's one-line entries
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
     if (name.size() <= kMaxShownChars)
-        return name;
-    return name.left(kMaxShownChars) + QStringLiteral("... (%1 caracteres)").arg(name.size());
+        return shown;
+    return shown + QStringLiteral("... (%1 caracteres)").arg(name.size());
 }
 
 platform::Status ErroresRecepcion::abrir(const QString &ruta)

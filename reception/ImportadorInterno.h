@@ -42,7 +42,7 @@ struct PlanTabla {
 
     // The control file gives the table no field list: its lines are refused as one, said once
     // rather than line by line (a table without a key writes none of them anyway).
-    bool withoutFieldList() const { return campos.isEmpty() && errorCampos.isEmpty() && regla; }
+    bool withoutFieldList() const { return campos.isEmpty() && regla; } // none, or one refused
     bool esClave(int columna) const
     {
         return std::find(columnaClave.begin(), columnaClave.end(), columna) != columnaClave.end();

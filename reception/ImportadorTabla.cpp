@@ -345,14 +345,16 @@ void ImportadorTabla::rechazar(const QString &motivo, const QString &linea)
     SalidaGrupo{m_ctx.errores, m_ctx.estado, m_plan}.rechazo(m_linea, motivo, linea);
 }
 
-// A table without a field list is refused once: one entry of the error file and one line of
-// the log say so, and its lines with data count as rejected rows without being listed, so the
-// report stays small whatever the data file holds.
+// A table without a usable field list (none, or one refused) is refused once: one entry of the
+// error file and one line of the log say so, and its lines with data count as rejected rows
+// without being listed, so the report stays small whatever the data file holds.
 void ImportadorTabla::rechazarSinLista()
 {
-    const QString texto = QStringLiteral("El archivo de control no trae la lista de campos de la tabla: no se importó "
-                                         "ninguna de sus líneas (%1 rechazadas).")
-                              .arg(m_sinLista);
+    const QString causa = m_plan->errorCampos.isEmpty()
+        ? QStringLiteral("El archivo de control no trae la lista de campos de la tabla")
+        : QStringLiteral("No se puede usar la lista de campos: %1").arg(m_plan->errorCampos);
+    const QString texto =
+        QStringLiteral("%1: no se importó ninguna de sus líneas (%2 rechazadas).").arg(causa).arg(m_sinLista);
     m_ctx.errores.rechazoDeTabla(m_plan->tabla, m_plan->campos, m_sinLista, texto);
     m_ctx.estado.CantErrores += m_sinLista;
     platform::logger().warning(QStringLiteral("%1: %2").arg(m_plan->tabla, texto));

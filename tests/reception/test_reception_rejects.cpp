@@ -155,9 +155,10 @@ TEST_P(ReceptionRejects, ColumnsAListRepeatsOrLacksAreNotedOnceAndTheFirstPlaceL
          "aparición (campo 1).",
          1},
         {"La columna NOEXISTE", 0},
-        {"la lista de campos de la tabla en el archivo de control nombra 1102 columnas, y una tabla no tiene más de "
-         "1024",
-         2},
+        // refused once, with its table, not line by line
+        {"No se puede usar la lista de campos: la lista de campos de la tabla en el archivo de control nombra 1102 "
+         "columnas, y una tabla no tiene más de 1024: no se importó ninguna de sus líneas (2 rechazadas).",
+         1},
     };
     for (const auto &n : notas)
         EXPECT_EQ(texto.count(QString::fromUtf8(n.nota)), n.veces) << n.nota << "\n" << texto.toStdString();
@@ -206,6 +207,16 @@ TEST_P(ReceptionRejects, AFieldListCostsTheReportNoMoreThanItsNamesShown)
           {"La columna " + mostrada + " no existe en la tabla local: sus valores no se importan.", 1},
           {"La columna " + mostrada.toLower(), 0},
           {"el valor de la columna " + mostrada + " (campo 2) contiene el carácter de control", 1}}},
+        {"a name with a control character",
+         [&](PaqueteDePrueba &p) {
+             p.tabla("V_TA_UNIDAD", {"IdUnidad", "Descripcion", QStringLiteral("Ma\vla"), "RECEPCION", "TRANSMISION"},
+                     {fila({"   6", "Unidad", "x"})});
+         },
+         1,
+         2,
+         0,
+         0,
+         {{"La columna Ma?la no existe en la tabla local", 1}, {"IdUnidad\tDescripcion\tMa?la\t", 1}}},
         {"tables without a field list",
          [&](PaqueteDePrueba &p) {
              p.tabla("V_TA_UNIDAD", {},
@@ -244,7 +255,7 @@ TEST_P(ReceptionRejects, AFieldListCostsTheReportNoMoreThanItsNamesShown)
             EXPECT_EQ(texto.count(n.texto), n.veces) << n.texto.left(200).toStdString() << "\n"
                                                      << texto.left(2000).toStdString();
     }
-    EXPECT_EQ(count("V_TA_UNIDAD"), 1);
+    EXPECT_EQ(count("V_TA_UNIDAD"), 2);
     EXPECT_EQ(count("V_MA_PRECIOS"), 1);
 }
 
