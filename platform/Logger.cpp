@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -29,13 +30,27 @@ static const char *levelName(Logger::Level level)
     return "";
 }
 
+QString Logger::oneLine(const QString &message)
+{
+    if (!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')))
+        return message;
+    static const QRegularExpression breaks(QStringLiteral("[ \\t]*[\\r\\n][\\s]*"));
+    QString text = message;
+    text.replace(breaks, QStringLiteral(" | "));
+    while (text.endsWith(QStringLiteral(" | ")))
+        text.chop(3);
+    while (text.startsWith(QStringLiteral(" | ")))
+        text.remove(0, 3);
+    return text;
+}
+
 QString Logger::format(Level level, const QString &message) const
 {
     // Two runs may write one log at once: the process id tells their lines apart.
     static const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString run = m_runLabel.isEmpty() ? pid : pid + QLatin1Char(' ') + m_runLabel;
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" [") + run
-        + QStringLiteral("] ") + QLatin1String(levelName(level)) + QLatin1Char(' ') + message;
+        + QStringLiteral("] ") + QLatin1String(levelName(level)) + QLatin1Char(' ') + oneLine(message);
 }
 
 void Logger::log(Level level, const QString &message) { write(level, message, level != Level::Info); }

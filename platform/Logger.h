@@ -12,7 +12,8 @@ namespace platform {
 // written once to standard error; every line also goes to the log file when one is set.
 // A log file that cannot be written is said on standard error (once until it works
 // again), never dropped in silence. Each line names its run: "dd/MM/yyyy HH:mm:ss [pid]
-// LEVEL message", or "[pid label]" once the run's label is set.
+// LEVEL message", or "[pid label]" once the run's label is set. One message is one line:
+// its line breaks (a server's message with its detail) are written as " | " (oneLine).
 class Logger {
 public:
     enum class Level { Info, Warning, Error };
@@ -35,6 +36,10 @@ public:
     // Extra receiver (tests, status window); returns a token for removeSink.
     int addSink(Sink sink);
     void removeSink(int token);
+
+    // The message as one line: each run of line breaks, with the blanks around it, becomes
+    // " | "; leading and trailing breaks go.
+    static QString oneLine(const QString &message);
 
 private:
     Logger() = default;

@@ -114,3 +114,47 @@ TEST(Logger, QuietLinesStayInTheLogAndEveryLineNamesItsRun)
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" [%1] ERROR paso de la falla").arg(pid))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral(" [%1 acceso 35] ERROR la falla").arg(pid))) << lines[1].toStdString();
 }
+
+// A message of several lines (a server's message and its detail, a question's text) is one
+// entry: one line in the log and on standard error, each stamped, its breaks shown as " | ".
+TEST(Logger, AMessageOfSeveralLinesIsOneStampedLine)
+{
+    struct Case {
+        const char *name;
+        QString message;
+        QString written;
+    } cases[] = {
+        {"a server's message and its detail",
+         QStringLiteral("No se pudo abrir la conexion: connection to server failed: FATAL:  database \"x\" does not "
+                        "exist\nDETAIL:  nada\n"),
+         QStringLiteral("No se pudo abrir la conexion: connection to server failed: FATAL:  database \"x\" does not "
+                        "exist | DETAIL:  nada")},
+        {"CR LF and blank lines", QStringLiteral("uno \r\n\r\n  dos\rtres"), QStringLiteral("uno | dos | tres")},
+        {"breaks at both ends", QStringLiteral("\r\nsolo\r\n"), QStringLiteral("solo")},
+        {"one line as it is", QStringLiteral("  sangría y | barra  "), QStringLiteral("  sangría y | barra  ")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("imaestros.log"));
+    ASSERT_TRUE(logger().setFile(path).ok());
+    QString said;
+    {
+        CapturedStderr captured;
+        for (const Case &c : cases)
+            logger().warning(c.message);
+        said = captured.text();
+    }
+    logger().setFile(QString()).ok();
+
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList errLines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), std::size(cases)) << lines.join(u'\n').toStdString();
+    ASSERT_EQ(errLines.size(), std::size(cases)) << said.toStdString();
+    const QString stamp = QStringLiteral(" [%1] AVISO ").arg(getpid());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(lines[qsizetype(i)].endsWith(stamp + cases[i].written)) << lines[qsizetype(i)].toStdString();
+        EXPECT_TRUE(errLines[qsizetype(i)].endsWith(stamp + cases[i].written)) << errLines[qsizetype(i)].toStdString();
+    }
+}
