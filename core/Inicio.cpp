@@ -8,11 +8,13 @@
 #include "MostrarError.h"
 #include "Rutinas.h"
 #include "SharedLookup.h"
+#include "StartupWait.h"
 #include "db/BloqueoCorrida.h"
 #include "db/DB_Dll.h"
 #include "db/SqlText.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "platform/ado/Connection.h"
 #include "platform/suite/Aplicacion.h"
 #include "platform/suite/Funciones.h"
 #include "platform/suite/Ini.h"
@@ -186,6 +188,64 @@ QString serverForOtherPrograms()
 
 bool usesDefaultDatabase() { return !isOwnMark(gDB().gServidor); }
 
+bool unattendedRun() { return gParametroAdicional.trimmed().compare(QStringLiteral("AUTO"), Qt::CaseInsensitive) == 0; }
+
+// A try of opening the database on a connection of the try's own, for a second at most; it
+// runs off the window's thread (StartupWait), so it neither asks nor logs.
+TryOutcome tryOpening(const QString &cadena)
+{
+    try {
+        ado::Connection probe;
+        probe.setConnectionTimeout(1);
+        probe.Open(cadena, QString(), QString(), -1);
+        probe.Close();
+        return TryOutcome::Done;
+    } catch (const platform::RuntimeError &error) {
+        const bool busy = error.Number() == ado::errnum::Timeout;
+        return busy ? TryOutcome::Busy : TryOutcome::Done; // any other failure is the real opening's to say
+    } catch (const std::exception &) {
+        return TryOutcome::Done;
+    }
+}
+
+// The desktop's start waits with a window for an embedded database that another process
+// keeps locked whole (a writer's commit, or a writer stopped half-way): even opening it, which
+// reads its schema, would wait without a window. A server's database opens whatever others
+// write. False when the operator left.
+bool waitUntilTheDatabaseOpens(const QString &cadena)
+{
+    ado::Connection engine;
+    engine.setConnectionString(cadena);
+    if (engine.traits().server)
+        return true;
+    StartupWait wait(QStringLiteral("abrir la base de datos"), busyDatabaseHolder);
+    return wait.wait([&cadena] { return tryOpening(cadena); }) != StartupWait::End::Left;
+}
+
+// This run's access row, and then the rows this machine's ended runs left open. The desktop
+// waits with a window for a database another process keeps busy.
+platform::Status recordTheRun()
+{
+    if (unattendedRun()) {
+        if (!RegistrarAcceso(QString()))
+            return platform::Status::failure(QStringLiteral("No se pudo registrar el acceso en Control_Acceso"),
+                                             kSinAcceso);
+    } else {
+        switch (registerAccessWaiting()) {
+        case StartupWait::End::Done:
+            break;
+        case StartupWait::End::Left:
+            return platform::Status::failure(
+                QStringLiteral("Se dejó de esperar a la base de datos ocupada: no se registró el acceso"), kSinAcceso);
+        case StartupWait::End::Failed:
+            return platform::Status::failure(QStringLiteral("No se pudo registrar el acceso en Control_Acceso"),
+                                             kSinAcceso);
+        }
+    }
+    closeAbandonedAccessRows();
+    return {};
+}
+
 void prepareLookup()
 {
     DB_Dll &db = gDB();
@@ -335,6 +395,11 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
         const platform::Status tomada = unattended && !ask ? tomarCorrida(db, cadenaConexion) : platform::Status();
         if (tomada.code() == kBaseOcupada)
             return tomada;
+        if (!unattended && !ask
+            && !waitUntilTheDatabaseOpens(cadenaConexion.trimmed().isEmpty() ? db.construyeConnString()
+                                                                             : cadenaConexion))
+            return platform::Status::failure(
+                QStringLiteral("Se dejó de esperar a la base de datos ocupada: no se abrió la conexión"), kSinConexion);
         db.OpenServerADODB(ask, ubicacionCursor, cadenaConexion, true, true);
         if (!db.gOpenFlag) {
             // why it failed (a busy database, a refused login) reaches the log and the exit message
@@ -369,10 +434,7 @@ platform::Status IniciarSistema(bool permitirIni, const QString &comando, QStrin
         if (!prepared)
             return platform::Status::failure(QStringLiteral("No se pudo cargar la configuración"), kPasoFallido);
     }
-    if (!RegistrarAcceso(QString()))
-        return platform::Status::failure(QStringLiteral("No se pudo registrar el acceso en Control_Acceso"),
-                                         kSinAcceso);
-    return {};
+    return recordTheRun();
 }
 
 void SoltarCorrida() { corridaDelProceso().soltar(); }

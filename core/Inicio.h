@@ -25,6 +25,12 @@ enum CodigoInicio : int {
 // An unattended run ("AUTO") writes only under the database's run lock (db::BloqueoCorrida):
 // it is taken before the connection opens (another run may keep the database locked), waiting
 // for another run as long as runs wait for each other, and held until SoltarCorrida().
+// The desktop takes no run lock (its forms take it for their runs): where another process
+// keeps the database busy (an embedded database locked whole, a write that keeps the access
+// row out), it waits with a window that says so within a second and lets the operator leave
+// (StartupWait): kSinConexion before the connection opened, kSinAcceso at the access row.
+// Once the row is written, the rows this machine's ended runs left open are closed
+// (closeAbandonedAccessRows).
 platform::Status IniciarSistema(bool permitirIni, const QString &comando, QString &cadenaConexion,
                                 long ubicacionCursor);
 // Releases the unattended run's lock, after its last write (Finalizar calls it).

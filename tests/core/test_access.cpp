@@ -5,18 +5,22 @@
 #include "core/Inicio.h"
 #include "core/LineaComandos.h"
 #include "core/MascaraConsulta.h"
+#include "core/OpenAccessRows.h"
 #include "core/Rutinas.h"
 #include "core/SharedLookup.h"
 #include "db/DB_Dll.h"
+#include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/ado/Connection.h"
 #include "platform/suite/Funciones.h"
 #include "platform/suite/Sistema.h"
 #include "schema/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +28,11 @@
 #include "QtPrint.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,33 +95,302 @@ TEST_P(AccessLogDb, EachRunClosesTheRowItWrote)
               QStringLiteral("<null>"));
 }
 
-TEST_P(AccessLogDb, ExitTimeThatCannotBeWrittenIsReported)
+// The log's lines while a test case lives.
+class LoggedLines {
+public:
+    LoggedLines()
+        : m_token(platform::logger().addSink([this](platform::Logger::Level, const QString &line) { m_lines << line; }))
+    {}
+    ~LoggedLines() { platform::logger().removeSink(m_token); }
+    int count(const QString &text) const { return int(m_lines.filter(text).size()); }
+    QString all() const { return m_lines.join(u'\n'); }
+
+private:
+    QStringList m_lines;
+    int m_token;
+};
+
+// The id of a process that has ended.
+qint64 endedProcessId()
 {
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    const qint64 pid = ended.waitForStarted() ? ended.processId() : 0;
+    ended.waitForFinished();
+    return pid;
+}
+
+// This process's note of its open row (OpenAccessRows).
+std::optional<OpenAccessRows::Row> ownNote(std::int32_t id)
+{
+    for (const OpenAccessRows::Row &row : OpenAccessRows::rowsOf(accessRowsDatabase())) {
+        if (row.id == id && row.pid == QCoreApplication::applicationPid())
+            return row;
+    }
+    return std::nullopt;
+}
+
+// An exit time that cannot be written is logged, never shown: closing the program asks
+// nothing. The row's note is kept for this machine's next start only while the row is there.
+TEST_P(AccessLogDb, ExitTimeThatCannotBeWrittenIsLoggedNotShown)
+{
+    LoggedLines log;
     ASSERT_TRUE(RegistrarAcceso(QString()));
+    ASSERT_TRUE(ownNote(gIdAcceso)) << "the open row is noted";
     exec(QStringLiteral("DELETE FROM Control_Acceso"));
     EXPECT_FALSE(RegistrarEgreso()) << "a row that is gone was not closed";
+    EXPECT_FALSE(ownNote(gIdAcceso)) << "nothing left to close";
     exec(QStringLiteral("DROP TABLE Control_Acceso"));
-    operatorScript().expect(QString(), platform::vbOK); // the failed UPDATE is shown
     EXPECT_FALSE(Finalizar());
+    EXPECT_TRUE(EgresoSinRegistrar());
+    EXPECT_EQ(log.count(QStringLiteral("No se registró la hora de salida")), 1) << log.all().toStdString();
+    EXPECT_EQ(operatorScript().pending(), 0);
 }
 
 // Another run writing the database keeps the exit time from being written: closing waits a
-// few seconds, never the command time-out an import can outlast, and says it failed.
-TEST_P(AccessLogDb, ExitTimeBehindAnotherRunsWriteGivesUpSoon)
+// second, never the command time-out an import can outlast, shows nothing and notes when the
+// run ended; once its process is gone, the next start writes that time.
+TEST_P(AccessLogDb, ExitTimeBehindAnotherRunsWriteIsWrittenByTheNextStart)
 {
+    LoggedLines log;
     ASSERT_TRUE(RegistrarAcceso(QString()));
+    const std::int32_t id = gIdAcceso;
     ado::Connection other;
     other.Open(connectionString());
     other.BeginTrans();
-    other.Execute(QStringLiteral("UPDATE Control_Acceso SET Usuario = 'OTRO' WHERE Id = %1").arg(gIdAcceso));
-    operatorScript().expect(QString(), platform::vbOK); // the failed UPDATE is shown
+    other.Execute(QStringLiteral("UPDATE Control_Acceso SET Usuario = 'OTRO' WHERE Id = %1").arg(id));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(Finalizar());
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_LT(clock.elapsed(), 5000) << "it waited for more than a second's try";
     EXPECT_TRUE(EgresoSinRegistrar());
+    EXPECT_EQ(log.count(QStringLiteral("No se registró la hora de salida")), 1) << log.all().toStdString();
     other.RollbackTrans();
     other.Close();
+
+    reconnectGDB();
+    std::optional<OpenAccessRows::Row> note = ownNote(id);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(kStamp.match(note->fin).hasMatch()) << note->fin.toStdString();
+    closeAbandonedAccessRows();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT EGRESO FROM Control_Acceso WHERE Id = %1").arg(id)),
+              QStringLiteral("<null>"))
+        << "the row of a process that still runs was closed";
+    // The process is gone once its identity is another's (its id given to a new process).
+    OpenAccessRows::remove(*note);
+    note->proceso = QStringLiteral("otro-arranque/1");
+    ASSERT_TRUE(OpenAccessRows::record(*note).ok());
+    OpenAccessRows::remove(*note);
+    note->pid = endedProcessId();
+    ASSERT_GT(note->pid, 0);
+    ASSERT_TRUE(OpenAccessRows::record(*note).ok());
+    closeAbandonedAccessRows();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT EGRESO FROM Control_Acceso WHERE Id = %1").arg(id)), note->fin);
+    EXPECT_TRUE(OpenAccessRows::rowsOf(accessRowsDatabase()).isEmpty());
+}
+
+// A start closes the rows this machine's ended runs left open, with the time each noted when
+// it ended, else the start's; a run that still runs, another machine's, another database's
+// and a row since closed or replaced keep theirs.
+TEST_P(AccessLogDb, RowsLeftOpenByRunsThatEndedAreClosedAndNoOtherRow)
+{
+    const qint64 gone = endedProcessId();
+    ASSERT_GT(gone, 0);
+    const qint64 alive = qint64(getppid());
+    const QString aliveIdentity = OpenAccessRows::processIdentity(alive);
+    ASSERT_FALSE(aliveIdentity.isEmpty());
+    const QString machine = platform::suite::gSistema().NombreMaquina().trimmed().toUpper();
+    const QString any = QStringLiteral("otro-arranque/1");
+    enum Closed { No, WithItsTime, WithTheStartsTime, AsBefore };
+    struct Case {
+        const char *name;
+        QString maquina;
+        qint64 pid;
+        QString proceso;
+        QString fin;
+        QString base; // empty: this database
+        QString egresoBefore;
+        QString ingresoNoted; // empty: the row's
+        Closed closed;
+        bool noteKept;
+    } cases[] = {
+        {"a killed run", machine, gone, any, {}, {}, {}, {}, WithTheStartsTime, false},
+        {"a run that ended without its exit time",
+         machine,
+         gone,
+         any,
+         QStringLiteral("01/02/21 10:30"),
+         {},
+         {},
+         {},
+         WithItsTime,
+         false},
+        {"a process id another process has since", machine, alive, any, {}, {}, {}, {}, WithTheStartsTime, false},
+        {"a run that still runs", machine, alive, aliveIdentity, {}, {}, {}, {}, No, true},
+        {"another machine's run", QStringLiteral("OTRA-PC"), gone, any, {}, {}, {}, {}, No, true},
+        {"another database's run", machine, gone, any, {}, QStringLiteral("!/otra/base.db"), {}, {}, No, true},
+        {"a row closed since", machine, gone, any, {}, {}, QStringLiteral("31/12/20 23:59"), {}, AsBefore, false},
+        {"a row replaced since (another Ingreso)",
+         machine,
+         gone,
+         any,
+         {},
+         {},
+         {},
+         QStringLiteral("01/01/20 00:00"),
+         No,
+         false},
+    };
+    const QString ingreso = QStringLiteral("02/02/21 08:00");
+    QList<OpenAccessRows::Row> notes;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        exec(QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, EGRESO) VALUES "
+                            "('%1', 'ANA', 'IMAESTROS', 'CASO%2', '%3', %4)")
+                 .arg(c.maquina)
+                 .arg(i)
+                 .arg(ingreso,
+                      c.egresoBefore.isEmpty() ? QStringLiteral("NULL")
+                                               : QLatin1Char('\'') + c.egresoBefore + QLatin1Char('\'')));
+        OpenAccessRows::Row note;
+        note.base = c.base.isEmpty() ? accessRowsDatabase() : c.base;
+        note.id =
+            std::int32_t(scalar(QStringLiteral("SELECT Id FROM Control_Acceso WHERE Tarea = 'CASO%1'").arg(i)).toInt());
+        note.maquina = c.maquina;
+        note.ingreso = c.ingresoNoted.isEmpty() ? ingreso : c.ingresoNoted;
+        note.pid = c.pid;
+        note.proceso = c.proceso;
+        note.clase = QStringLiteral("una recepción desatendida");
+        note.fin = c.fin;
+        ASSERT_TRUE(OpenAccessRows::record(note).ok());
+        notes << note;
+    }
+    closeAbandonedAccessRows();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString egreso =
+            scalar(QStringLiteral("SELECT EGRESO FROM Control_Acceso WHERE Tarea = 'CASO%1'").arg(i));
+        switch (c.closed) {
+        case No:
+            EXPECT_EQ(egreso, QStringLiteral("<null>"));
+            break;
+        case WithItsTime:
+            EXPECT_EQ(egreso, c.fin);
+            break;
+        case WithTheStartsTime:
+            EXPECT_TRUE(kStamp.match(egreso).hasMatch()) << egreso.toStdString();
+            break;
+        case AsBefore:
+            EXPECT_EQ(egreso, c.egresoBefore);
+            break;
+        }
+        const QList<OpenAccessRows::Row> left = OpenAccessRows::rowsOf(notes[i].base);
+        const bool kept = std::any_of(left.cbegin(), left.cend(), [&](const OpenAccessRows::Row &r) {
+            return r.id == notes[i].id && r.pid == c.pid;
+        });
+        EXPECT_EQ(kept, c.noteKept);
+    }
+    // An operator waiting for this database is told of the run that still runs, and of it only.
+    const QString holder = busyDatabaseHolder();
+    EXPECT_TRUE(
+        holder.contains(QStringLiteral("una recepción desatendida (proceso %1, desde %2)").arg(alive).arg(ingreso)))
+        << holder.toStdString();
+    EXPECT_EQ(holder.count(QStringLiteral("(proceso ")), 1) << holder.toStdString();
+}
+
+// A view of the start-up's wait that counts what the operator was shown and does as a case says.
+class RecordedWait : public StartupWaitView {
+public:
+    struct Seen {
+        qint64 shownAfterMs = -1;
+        QString text;
+        int turns = 0;
+        bool closed = false;
+    };
+    RecordedWait(Seen &seen, const QElapsedTimer &clock, std::function<bool(int)> goOnAt)
+        : m_seen(seen), m_clock(clock), m_goOnAt(std::move(goOnAt))
+    {}
+    void show(const QString &text) override
+    {
+        m_seen.shownAfterMs = m_clock.elapsed();
+        m_seen.text = text;
+    }
+    bool goOn() override { return m_goOnAt(++m_seen.turns); }
+    void close() override { m_seen.closed = true; }
+
+private:
+    Seen &m_seen;
+    const QElapsedTimer &m_clock;
+    std::function<bool(int)> m_goOnAt;
+};
+
+// The desktop's access row behind another session's write: the window says so within a
+// second, and the start-up either leaves at the operator's word, having written nothing, or
+// goes on once the write has ended. Nothing is asked in a box.
+TEST_P(AccessLogDb, TheDesktopsAccessRowWaitsWithAWindowTheOperatorMayLeave)
+{
+    struct Case {
+        const char *name;
+        bool leave; // else the other session ends its write
+        StartupWait::End end;
+    } cases[] = {
+        {"the operator leaves", true, StartupWait::End::Left},
+        {"the other write ends", false, StartupWait::End::Done},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedLines log;
+        const long rowsBefore = count(QStringLiteral("Control_Acceso"));
+        ado::Connection other;
+        other.Open(connectionString());
+        other.BeginTrans();
+        other.Execute(isSqlite() ? QStringLiteral("UPDATE Control_Acceso SET Usuario = Usuario")
+                                 : QStringLiteral("LOCK TABLE Control_Acceso IN EXCLUSIVE MODE"));
+        QElapsedTimer clock;
+        RecordedWait::Seen seen;
+        qint64 endedWriteAt = -1;
+        setStartupWaitView([&] {
+            return std::make_unique<RecordedWait>(seen, clock, [&](int turn) {
+                // a second and a half of the window's turns (every 20 ms), then the case's end
+                if (turn < 75)
+                    return true;
+                if (c.leave)
+                    return false;
+                if (endedWriteAt < 0) {
+                    other.RollbackTrans();
+                    endedWriteAt = clock.elapsed();
+                }
+                return true;
+            });
+        });
+        gIdAcceso = 0;
+        clock.start();
+        const StartupWait::End end = registerAccessWaiting();
+        const qint64 took = clock.elapsed();
+        setStartupWaitView({});
+        if (c.leave)
+            other.RollbackTrans();
+        other.Close();
+
+        EXPECT_EQ(end, c.end);
+        EXPECT_GE(seen.shownAfterMs, 0) << "no window";
+        EXPECT_LT(seen.shownAfterMs, 1500) << "the window came late";
+        EXPECT_TRUE(seen.closed);
+        EXPECT_EQ(log.count(QStringLiteral("el inicio espera para registrar su ingreso")), 1)
+            << log.all().toStdString();
+        if (c.leave) {
+            EXPECT_EQ(gIdAcceso, 0);
+            EXPECT_EQ(count(QStringLiteral("Control_Acceso")), rowsBefore) << "it wrote a row";
+            EXPECT_LT(took - 1500, 2500) << "leaving took more than a try";
+        } else {
+            EXPECT_GT(gIdAcceso, 0);
+            EXPECT_EQ(count(QStringLiteral("Control_Acceso")), rowsBefore + 1);
+            EXPECT_EQ(log.count(QStringLiteral("quedó libre")), 1) << log.all().toStdString();
+            EXPECT_LT(took - endedWriteAt, 3000) << "it went on late after the write ended";
+        }
+        EXPECT_EQ(operatorScript().pending(), 0);
+    }
 }
 
 TEST_P(AccessLogDb, TaskNameComesFromTheUsersRights)
