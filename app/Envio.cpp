@@ -15,6 +15,18 @@
 
 namespace Programa {
 
+namespace {
+
+void imprimirResumen(const QString &linea)
+{
+    std::printf("imaestros: envío %s\n", qPrintable(linea));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void resumenEnvioSinInicio(const QString &motivo) { imprimirResumen(QStringLiteral("falló: ") + motivo); }
+
 int envioAutomatico()
 {
     envio::FormularioEnvio formulario(gDB());
@@ -23,8 +35,7 @@ int envioAutomatico()
         return kEnvioFallido; // not an unattended run
     const bool completo = resumen->ok && resumen->omitidas.isEmpty() && resumen->avisos.isEmpty();
     const QString linea = resumen->ok ? resumen->linea() : QStringLiteral("falló: ") + resumen->motivo;
-    std::printf("imaestros: envío %s\n", qPrintable(linea));
-    std::fflush(stdout);
+    imprimirResumen(linea);
     return completo ? kOk : kEnvioFallido;
 }
 

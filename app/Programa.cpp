@@ -7,6 +7,8 @@
 #include "core/Globals.h"
 #include "core/Inicio.h"
 #include "core/LineaComandos.h"
+#include "core/ui/StartupWaitWindow.h"
+#include "db/DB_Dll.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/suite/Estado.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/widgets/QtFileChooser.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -49,6 +52,7 @@ void installUnattended() { platform::setOperatorService(std::make_shared<platfor
 void installDesktop()
 {
     platform::setOperatorService(std::make_shared<platform::QtDialogOperator>());
+    ModGlobal::StartupWaitWindow::install();
     platform::suite::setEstadoFactory([] { return std::make_unique<platform::EstadoVentana>(); });
     platform::installQtFileChooser();
 #ifdef IMAESTROS_HAS_DB_UI
@@ -93,15 +97,35 @@ void displayGuard(QtMsgType type, const QMessageLogContext &context, const QStri
         previousHandler()(type, context, message);
 }
 
+QString runKind(bool unattended, bool envio)
+{
+    if (!unattended)
+        return QStringLiteral("el programa de escritorio");
+    return envio ? QStringLiteral("un envío desatendido") : QStringLiteral("una recepción desatendida");
+}
+
+// A lost connection the operator gives up on (or the unattended run, which never retries)
+// ends the program where it stands: without its exit time, which the log keeps.
+void endAfterLostConnection()
+{
+    ModGlobal::reportExitTimeNotWritten(QStringLiteral("se perdió la conexión con la base de datos"));
+    std::exit(kSinConexion);
+}
+
 // The start-up of every run: the operator service of the mode, the command line and the
 // system's start (the connection among it). Nothing when it went well; else the exit status,
-// the failure logged and whatever had been opened closed.
-std::optional<int> arrancar(const QString &commandText, bool unattended)
+// the failure logged (an unattended run also prints its summary line) and whatever had been
+// opened closed.
+std::optional<int> arrancar(const QString &commandText, bool unattended, bool envio)
 {
+    QElapsedTimer clock;
+    clock.start();
     if (unattended)
         installUnattended();
     else
         installDesktop();
+    ModGlobal::setRunKind(runKind(unattended, envio));
+    DB_Dll::setTerminarPrograma(endAfterLostConnection);
     ModGlobal::setLineaDeComandosDelProceso(commandText);
     QString connectionString;
     const platform::Status started = ModGlobal::IniciarSistema(false, QString(), connectionString, 3);
@@ -109,7 +133,12 @@ std::optional<int> arrancar(const QString &commandText, bool unattended)
         platform::logger().error(QStringLiteral("Inicio fallido: %1").arg(started.message()));
         if (started.code() != ModGlobal::kSinConexion)
             (void)ModGlobal::Finalizar();
-        return exitStatusFor(started);
+        int status = exitStatusFor(started);
+        if (envio && status == kBaseOcupada)
+            status = kEnvioFallido; // a sending has one status for it
+        if (unattended)
+            resumenSinInicio(envio, started.message(), status, double(clock.elapsed()) / 1000.0);
+        return status;
     }
     // From here on each line names the run's access row as well as the process.
     if (ModGlobal::gIdAcceso != 0)
@@ -165,21 +194,24 @@ int atender(const Pedido &pedido)
     return kOk;
 }
 
-int prepararCarpeta()
+int prepararCarpeta(QString *motivo)
 {
     const QString folder = platform::programFolder();
+    QString failure;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        toStderr(QStringLiteral("no se puede crear la carpeta del programa %1 (IMAESTROS_HOME)").arg(folder));
-        return kSinCarpeta;
+        failure = QStringLiteral("no se puede crear la carpeta del programa %1 (IMAESTROS_HOME)").arg(folder);
+    } else if (const platform::Status opened =
+                   platform::logger().setFile(platform::joinPath(folder, QStringLiteral("imaestros.log")));
+               !opened.ok()) {
+        failure =
+            QStringLiteral("%1; la carpeta del programa (IMAESTROS_HOME) debe poder escribirse").arg(opened.message());
     }
-    const platform::Status opened =
-        platform::logger().setFile(platform::joinPath(folder, QStringLiteral("imaestros.log")));
-    if (!opened.ok()) {
-        toStderr(
-            QStringLiteral("%1; la carpeta del programa (IMAESTROS_HOME) debe poder escribirse").arg(opened.message()));
-        return kSinCarpeta;
-    }
-    return kOk;
+    if (failure.isEmpty())
+        return kOk;
+    toStderr(failure);
+    if (motivo)
+        *motivo = failure;
+    return kSinCarpeta;
 }
 
 bool hayPantalla()
@@ -209,7 +241,7 @@ void vigilarPantalla(bool activo)
 
 int run(const QString &commandText, bool unattended)
 {
-    if (const std::optional<int> failed = arrancar(commandText, unattended))
+    if (const std::optional<int> failed = arrancar(commandText, unattended, false))
         return *failed;
     int status = kOk;
     const platform::Status settings = ModGlobal::ConfiguracionDelInicio();
@@ -250,8 +282,8 @@ int run(const QString &commandText, bool unattended)
 // sending closes the access row afterwards, the desktop form when it is closed.
 int runEnvio(const QString &commandText, bool unattended)
 {
-    if (const std::optional<int> failed = arrancar(commandText, unattended))
-        return *failed == kBaseOcupada ? kEnvioFallido : *failed; // a sending has one status for it
+    if (const std::optional<int> failed = arrancar(commandText, unattended, true))
+        return *failed;
     if (!unattended)
         return envioEnEscritorio();
     int status = envioAutomatico();

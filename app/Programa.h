@@ -42,8 +42,8 @@ Pedido leerArgumentos(const QStringList &arguments);
 int atender(const Pedido &pedido);
 
 // Creates the program folder when missing and opens the log in it; on failure says so on
-// standard error and returns kSinCarpeta, else kOk.
-int prepararCarpeta();
+// standard error (the text also in `motivo`) and returns kSinCarpeta, else kOk.
+int prepararCarpeta(QString *motivo = nullptr);
 // True when a desktop can be shown: QT_QPA_PLATFORM names a platform, or DISPLAY or
 // WAYLAND_DISPLAY is set.
 bool hayPantalla();
@@ -63,5 +63,10 @@ int runEnvio(const QString &commandText, bool unattended);
 // form (shown until the operator closes it; closing it ends the run).
 int recepcionAutomatica();
 int formularioRecepcion();
+
+// An unattended run that could not start still prints its one summary line on standard
+// output, as the run's own would say it failed: the reception's (not done when the database
+// was busy) or the sending's, with why.
+void resumenSinInicio(bool envio, const QString &motivo, int status, double segundos);
 
 } // namespace Programa

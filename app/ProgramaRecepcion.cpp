@@ -2,6 +2,8 @@
 
 #include "Programa.h"
 
+#include "Envio.h"
+
 #include "core/Acceso.h"
 #include "core/Rutinas.h"
 #include "db/DB_Dll.h"
@@ -52,6 +54,20 @@ int recepcionAutomatica()
     std::printf("%s\n", qPrintable(r.linea()));
     std::fflush(stdout);
     return statusFor(r);
+}
+
+void resumenSinInicio(bool envio, const QString &motivo, int status, double segundos)
+{
+    if (envio) {
+        resumenEnvioSinInicio(motivo);
+        return;
+    }
+    recepcion::ResumenRecepcion r;
+    r.fin = status == kBaseOcupada ? recepcion::FinRecepcion::Ocupada : recepcion::FinRecepcion::Fallida;
+    r.motivo = motivo;
+    r.segundos = segundos;
+    std::printf("%s\n", qPrintable(r.linea()));
+    std::fflush(stdout);
 }
 
 int formularioRecepcion()

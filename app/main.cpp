@@ -22,8 +22,12 @@ int main(int argc, char *argv[])
     if (pedido.accion != Programa::Pedido::Accion::Ejecutar)
         return Programa::atender(pedido);
     const bool unattended = ModGlobal::LineaComandos::parse(pedido.comando).unattended();
-    if (const int status = Programa::prepararCarpeta(); status != Programa::kOk)
+    QString motivo;
+    if (const int status = Programa::prepararCarpeta(&motivo); status != Programa::kOk) {
+        if (unattended)
+            Programa::resumenSinInicio(pedido.envio, motivo, status, 0);
         return status;
+    }
     if (!unattended && !Programa::hayPantalla())
         return Programa::sinPantalla(QString());
 
