@@ -19,7 +19,7 @@ namespace {
 
 void imprimirResumen(const QString &linea)
 {
-    std::printf("imaestros: envío %s\n", qPrintable(linea));
+    std::printf("imaestros: envío %s\n", qPrintable(platform::Logger::oneLine(linea)));
     std::fflush(stdout);
 }
 

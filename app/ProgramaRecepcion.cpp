@@ -7,6 +7,7 @@
 #include "core/Acceso.h"
 #include "core/Rutinas.h"
 #include "db/DB_Dll.h"
+#include "platform/Logger.h"
 #include "reception/RecepcionMaestros.h"
 #include "reception/ui/FrmRecepcionIMaestros.h"
 #include "sending/ui/EnvioDesdeEmpresa.h"
@@ -51,7 +52,8 @@ int recepcionAutomatica()
 {
     recepcion::RecepcionMaestros recepcion(gDB());
     const recepcion::ResumenRecepcion r = recepcion.GeneraAutomatica();
-    std::printf("%s\n", qPrintable(r.linea()));
+    // One line, also when a server's message in it has several.
+    std::printf("%s\n", qPrintable(platform::Logger::oneLine(r.linea())));
     std::fflush(stdout);
     return statusFor(r);
 }
@@ -66,7 +68,7 @@ void resumenSinInicio(bool envio, const QString &motivo, int status, double segu
     r.fin = status == kBaseOcupada ? recepcion::FinRecepcion::Ocupada : recepcion::FinRecepcion::Fallida;
     r.motivo = motivo;
     r.segundos = segundos;
-    std::printf("%s\n", qPrintable(r.linea()));
+    std::printf("%s\n", qPrintable(platform::Logger::oneLine(r.linea())));
     std::fflush(stdout);
 }
 

@@ -502,8 +502,14 @@ TEST_P(DesktopProgram, AnUnattendedRunThatCannotStartPrintsItsSummaryLine)
     ado::Connection otra;
     otra.setConnectionString(m_base->connectionString());
     ASSERT_TRUE(otraCorrida.tomar(otra, std::chrono::milliseconds(0)).ok());
+    // No database: on a server, none listening, whose refusal libpq says in two lines.
     QStringList sinBase = m_base->items();
-    sinBase.replaceInStrings(QRegularExpression(QStringLiteral("^@DbName=.*$")), QStringLiteral("@DbName=no_existe"));
+    if (m_base->sqlite())
+        sinBase.replaceInStrings(QRegularExpression(QStringLiteral("^@DbName=.*$")),
+                                 QStringLiteral("@DbName=no_existe"));
+    else
+        sinBase.replaceInStrings(QRegularExpression(QStringLiteral("^@Server=.*$")),
+                                 QStringLiteral("@Server=%localhost:1"));
     struct Case {
         const char *name;
         QStringList arguments;
