@@ -12,54 +12,56 @@ namespace ModGlobal {
 
 StartupWaitWindow::StartupWaitWindow()
 {
-    m_ventana = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_ventana->setObjectName(QStringLiteral("frmEspera"));
-    m_ventana->setWindowTitle(QStringLiteral("Base de datos ocupada"));
-    m_ventana->setMinimumWidth(420);
-    m_texto = new QLabel(m_ventana);
-    m_texto->setObjectName(QStringLiteral("lblEspera"));
-    m_texto->setWordWrap(true);
-    auto *indicador = new QProgressBar(m_ventana);
-    indicador->setObjectName(QStringLiteral("prgEspera"));
-    indicador->setRange(0, 0); // moves without an end in sight
-    indicador->setTextVisible(false);
-    auto *botones = new QDialogButtonBox(m_ventana);
-    QPushButton *salir = botones->addButton(QStringLiteral("Salir"), QDialogButtonBox::RejectRole);
-    salir->setObjectName(QStringLiteral("cmdSalir"));
-    salir->setDefault(true);
-    auto *layout = new QVBoxLayout(m_ventana);
-    layout->addWidget(m_texto);
-    layout->addWidget(indicador);
-    layout->addWidget(botones);
+    m_window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->setObjectName(QStringLiteral("frmEspera"));
+    m_window->setWindowTitle(QStringLiteral("Base de datos ocupada"));
+    m_window->setMinimumWidth(420);
+    m_text = new QLabel(m_window);
+    m_text->setObjectName(QStringLiteral("lblEspera"));
+    m_text->setWordWrap(true);
+    auto *indicator = new QProgressBar(m_window);
+    indicator->setObjectName(QStringLiteral("prgEspera"));
+    indicator->setRange(0, 0); // moves without an end in sight
+    indicator->setTextVisible(false);
+    auto *buttons = new QDialogButtonBox(m_window);
+    QPushButton *leave = buttons->addButton(QStringLiteral("Salir"), QDialogButtonBox::RejectRole);
+    leave->setObjectName(QStringLiteral("cmdSalir"));
+    // Enter typed for the form to come must not leave: only a click, Space on it, or Esc do.
+    leave->setAutoDefault(false);
+    leave->setDefault(false);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->addWidget(m_text);
+    layout->addWidget(indicator);
+    layout->addWidget(buttons);
     // Salir, Esc and the close box all reject the dialog.
-    QObject::connect(botones, &QDialogButtonBox::rejected, m_ventana, &QDialog::reject);
-    QObject::connect(m_ventana, &QDialog::rejected, m_ventana, [this] { m_salir = true; });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, m_window, &QDialog::reject);
+    QObject::connect(m_window, &QDialog::rejected, m_window, [this] { m_leave = true; });
 }
 
-StartupWaitWindow::~StartupWaitWindow() { delete m_ventana; }
+StartupWaitWindow::~StartupWaitWindow() { delete m_window; }
 
-void StartupWaitWindow::show(const QString &texto)
+void StartupWaitWindow::show(const QString &text)
 {
-    if (!m_ventana)
+    if (!m_window)
         return;
-    m_texto->setText(texto);
-    m_ventana->adjustSize();
-    m_ventana->show();
-    m_ventana->raise();
-    m_ventana->activateWindow();
+    m_text->setText(text);
+    m_window->adjustSize();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
     QCoreApplication::processEvents();
 }
 
 bool StartupWaitWindow::goOn()
 {
     QCoreApplication::processEvents();
-    return !m_salir && m_ventana;
+    return !m_leave && m_window;
 }
 
 void StartupWaitWindow::close()
 {
-    if (m_ventana)
-        m_ventana->hide();
+    if (m_window)
+        m_window->hide();
     QCoreApplication::processEvents();
 }
 

@@ -19,7 +19,7 @@ public:
     StartupWaitWindow(const StartupWaitWindow &) = delete;
     StartupWaitWindow &operator=(const StartupWaitWindow &) = delete;
 
-    void show(const QString &texto) override;
+    void show(const QString &text) override;
     bool goOn() override;
     void close() override;
 
@@ -27,9 +27,9 @@ public:
     static void install();
 
 private:
-    QPointer<QDialog> m_ventana;
-    QLabel *m_texto = nullptr;
-    bool m_salir = false;
+    QPointer<QDialog> m_window;
+    QLabel *m_text = nullptr;
+    bool m_leave = false;
 };
 
 } // namespace ModGlobal

@@ -260,6 +260,10 @@ TEST_P(DesktopStart, BehindAnotherProcessTheWindowSaysSoAndTheOperatorMayLeave)
                                 ->text()
                                 .contains(QStringLiteral("Otro proceso tiene la base")));
                 QTest::qWait(300); // the operator reads it
+                // Enter, typed for the form to come, does not leave
+                QTest::keyClick(window, Qt::Key_Return);
+                QTest::qWait(100);
+                EXPECT_EQ(waitWindow(), window) << "Enter left the wait";
                 acted = clock.elapsed();
                 switch (c.does) {
                 case Does::Salir:
