@@ -20,8 +20,10 @@ namespace db {
 // to end, up to a bound, then gives up saying why. The lock is the connection's named lock
 // (ado::Connection::tryLock): on the embedded database a file beside it (held by the process:
 // a killed run releases it), on a server one of a session of the lock's own, which nothing
-// reopens under the run. While it is held, the connection commits only as long as it still
-// holds it (ado::Connection::CommitTrans).
+// reopens under the run, and which the server never ends for being idle. While it is held,
+// every write of the connection commits only as long as it still holds it (ado::WriteGuard);
+// once lost (its session ended, its file removed) it is never taken again: another run may
+// have used the database meanwhile, and the run's writes are refused from then on.
 class BloqueoCorrida {
 public:
     // Why tomar() failed: the failure's code.

@@ -167,7 +167,8 @@ std::shared_ptr<Recordset> Command::run(const platform::Variant *const *values, 
             m_values[size_t(i)] = BoundValue{values ? values[i] : &p.Value(), p.Type(), p.Size()};
         }
         std::vector<BackendError> warnings;
-        ResultSet result = command.execute(m_values, m_commandTimeout, warnings);
+        ResultSet result;
+        m_connection->runChecked(m_text, [&] { result = command.execute(m_values, m_commandTimeout, warnings); });
         for (const BackendError &w : warnings)
             m_connection->errors().Add(Error{w.number, w.nativeError, w.sqlState, w.description, kSource});
         if (recordsAffected)

@@ -13,18 +13,6 @@ namespace {
     throw Exception(number, description, QStringLiteral("ADODB.Connection"));
 }
 
-// One holder's share of a lock the connection took: the lock goes with the last share.
-class SharedLock : public HeldLock {
-public:
-    explicit SharedLock(std::shared_ptr<HeldLock> lock) : m_lock(std::move(lock)) {}
-    bool held() override { return m_lock->held(); }
-
-private:
-    std::shared_ptr<HeldLock> m_lock;
-};
-
-QString lockText(const LockName &lock) { return lock.resource.isEmpty() ? lock.fileSuffix : lock.resource; }
-
 } // namespace
 
 Connection::Connection() = default;
@@ -134,7 +122,12 @@ std::shared_ptr<Recordset> Connection::run(const QString &sql, long *recordsAffe
     return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {
         requireOpen("Execute");
         std::vector<BackendError> warnings;
-        ResultSet result = m_backend->execute(sql, m_commandTimeout, warnings);
+        ResultSet result;
+        const auto statement = [&] { result = m_backend->execute(sql, m_commandTimeout, warnings); };
+        if (m_guard.guards(m_connectionString))
+            runGuarded(WriteGuard::effectOf(sql), statement);
+        else
+            statement();
         for (const BackendError &w : warnings)
             m_errors.Add(Error{w.number, w.nativeError, w.sqlState, w.description, QStringLiteral("ADODB.Connection")});
         if (recordsAffected)
@@ -145,62 +138,91 @@ std::shared_ptr<Recordset> Connection::run(const QString &sql, long *recordsAffe
     });
 }
 
+// A command's text holds no transaction words: inside a transaction its writes wait for the
+// caller's commit, which is checked.
+void Connection::runChecked(const QString &sql, const std::function<void()> &statement)
+{
+    if (m_backend->inTransaction() || !m_guard.guards(m_connectionString))
+        statement();
+    else
+        runGuarded(WriteGuard::effectOf(sql), statement);
+}
+
+void Connection::writeChecked(const std::function<void()> &statement)
+{
+    if (m_guard.guards(m_connectionString))
+        runGuarded(WriteGuard::Effect::Writes, statement);
+    else
+        statement();
+}
+
+// A write outside a transaction gets one of its own, so that its commit follows the check:
+// a check before a statement that commits at once could be followed by the lock's loss.
+void Connection::runGuarded(WriteGuard::Effect effect, const std::function<void()> &statement)
+{
+    if (effect == WriteGuard::Effect::ControlsTransactions)
+        requireLocksHeld();
+    if (effect != WriteGuard::Effect::Writes || m_backend->inTransaction()) {
+        statement();
+        return;
+    }
+    m_backend->beginTransaction();
+    try {
+        statement();
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    commitChecked();
+}
+
 std::unique_ptr<HeldLock> Connection::tryLock(const LockName &lock)
 {
     return guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&]() -> std::unique_ptr<HeldLock> {
-        if (std::unique_ptr<HeldLock> shared = shareHeldLock(lock))
-            return shared;
         if (m_connectionString.trimmed().isEmpty())
             raise(errnum::ConnectionClosed,
                   QStringLiteral("No se puede usar la conexión para tomar un bloqueo: está cerrada y no nombra una "
                                  "base de datos."));
         const LockTarget target{ConnectionString::parse(m_connectionString), m_user, m_password,
                                 State() == adStateOpen ? m_backend->defaultDatabase() : QString(), m_connectionTimeout};
-        if (m_lockSessionFor != m_connectionString) {
-            m_lockSession.reset();
-            m_lockSessionFor = m_connectionString;
-        }
-        std::unique_ptr<HeldLock> taken = tryLockDatabase(target, lock, m_commandTimeout, m_lockSession);
-        if (!taken)
-            return nullptr;
-        std::shared_ptr<HeldLock> shared(std::move(taken));
-        m_locks.push_back({lock, m_connectionString, shared});
-        return std::make_unique<SharedLock>(std::move(shared));
+        return m_guard.tryLock(m_connectionString, target, lock, m_commandTimeout);
     });
 }
 
-std::unique_ptr<HeldLock> Connection::shareHeldLock(const LockName &lock)
+bool Connection::locksHeld()
 {
-    std::erase_if(m_locks, [](const LockHold &h) { return h.lock.expired(); });
-    for (const LockHold &h : m_locks) {
-        if (!(h.name == lock) || h.connectionString != m_connectionString)
-            continue;
-        if (std::shared_ptr<HeldLock> held = h.lock.lock())
-            return std::make_unique<SharedLock>(std::move(held));
+    try {
+        m_guard.requireHeld(m_connectionString);
+        return true;
+    } catch (const BackendFailure &) {
+        return false;
     }
-    return nullptr;
 }
 
-// A commit made without the lock could mix with the work of whoever holds it now.
 void Connection::requireLocksHeld()
 {
-    for (const LockHold &h : m_locks) {
-        const std::shared_ptr<HeldLock> lock = h.lock.lock();
-        if (!lock || h.connectionString != m_connectionString || lock->held())
-            continue;
-        try {
-            m_backend->rollback();
-        } catch (const std::exception &) {
-            // the transaction ended with its session
-        }
-        BackendError e;
-        e.number = errnum::CommandFailed;
-        e.nativeError = native::LockLost;
-        e.sqlState = QStringLiteral("25000");
-        e.description = QStringLiteral("Se perdió el bloqueo \"%1\" de la base de datos (otro programa pudo "
-                                       "tomarlo): la transacción se deshizo.")
-                            .arg(lockText(h.name));
-        throw BackendFailure(e);
+    try {
+        m_guard.requireHeld(m_connectionString);
+    } catch (const BackendFailure &) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+void Connection::commitChecked()
+{
+    requireLocksHeld();
+    m_backend->commit();
+}
+
+void Connection::rollbackQuietly()
+{
+    if (!m_backend->inTransaction())
+        return;
+    try {
+        m_backend->rollback();
+    } catch (const std::exception &) {
+        // the transaction ended with its session
     }
 }
 
@@ -217,8 +239,7 @@ void Connection::CommitTrans()
 {
     guardedCall(m_errors, QStringLiteral("ADODB.Connection"), [&] {
         requireOpen("CommitTrans");
-        requireLocksHeld();
-        m_backend->commit();
+        commitChecked();
     });
 }
 

@@ -5,10 +5,12 @@
 #include "Errors.h"
 #include "Fields.h"
 #include "Types.h"
+#include "WriteGuard.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,22 +63,35 @@ public:
     void setDefaultDatabase(const QString &name);
 
     // Runs a statement or batch. Returns the last row set (closed recordset when none).
+    // While the connection holds locks on its database (tryLock), what a text writes commits
+    // only as long as they still hold: outside a transaction a text that may write runs in one
+    // of its own, committed as CommitTrans commits; one that commits a transaction itself is
+    // checked before it runs. Reads (SELECT, SET) run as they are.
     std::shared_ptr<Recordset> Execute(const QString &commandText, long *recordsAffected = nullptr, long options = -1);
     // Takes the named lock of the database without waiting, each engine its own way (see
     // LockName, tryLockDatabase): null while another session or process holds it. The lock is
     // held as long as the result lives, whatever the connection does meanwhile (Close, Open, a
     // setting that opens it again): a server's lock is held by a session of the lock's own.
-    // A closed connection takes it for the database its connection string names, before it
-    // opens. A lock the connection holds on its database already is taken again at once (held
-    // until the last result goes). Raises like Open (errnum::ConnectionClosed without a
-    // connection string).
+    // A lock lost meanwhile is never taken again (HeldLock::held). A closed connection takes it
+    // for the database its connection string names, before it opens. A lock the connection
+    // holds on its database already is taken again at once (held until the last result goes;
+    // one lost fails with native::LockLost). Raises like Open (errnum::ConnectionClosed without
+    // a connection string).
     std::unique_ptr<HeldLock> tryLock(const LockName &lock);
     long BeginTrans();
     // While the connection holds locks on its database, it commits only when it still holds
     // them (HeldLock::held): otherwise the transaction is rolled back and CommitTrans raises
-    // errnum::CommandFailed with native::LockLost, naming the lock.
+    // errnum::CommandFailed with native::LockLost, naming the lock and what happened to it.
     void CommitTrans();
     void RollbackTrans();
+    // Whether every lock taken on the connection's database still holds (HeldLock::held); a
+    // lost one is said in the log. True while it holds none.
+    bool locksHeld();
+    // For Command and Recordset, inside their own call: runs `statement`, which runs `sql` (a
+    // command's text, no transaction words) or, without a text, changes rows, under the locks
+    // as Execute runs a text.
+    void runChecked(const QString &sql, const std::function<void()> &statement);
+    void writeChecked(const std::function<void()> &statement);
 
     Errors &errors() { return m_errors; }
     const Errors &errors() const { return m_errors; }
@@ -93,14 +108,11 @@ public:
     std::shared_ptr<Recordset> run(const QString &sql, long *recordsAffected);
 
 private:
-    struct LockHold {
-        LockName name;
-        QString connectionString; // the database it was taken on
-        std::weak_ptr<HeldLock> lock;
-    };
     void requireOpen(const char *what) const;
-    std::unique_ptr<HeldLock> shareHeldLock(const LockName &lock);
+    void runGuarded(WriteGuard::Effect effect, const std::function<void()> &statement);
     void requireLocksHeld();
+    void commitChecked();
+    void rollbackQuietly();
     [[noreturn]] void raiseFromBackend(const std::exception_ptr &failure, const QString &source);
 
     std::unique_ptr<Backend> m_backend;
@@ -114,9 +126,7 @@ private:
     Errors m_errors;
     QString m_user; // as Open was given them, for a session of a lock's own
     QString m_password;
-    std::vector<LockHold> m_locks;
-    std::unique_ptr<Backend> m_lockSession; // a lock's own session, kept between tries
-    QString m_lockSessionFor;               // the connection string it was opened with
+    WriteGuard m_guard; // the locks taken, and the check of the writes against them
 };
 
 } // namespace ado

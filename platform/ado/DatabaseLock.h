@@ -21,10 +21,13 @@ class HeldLock {
 public:
     virtual ~HeldLock() = default;
     // Whether the lock is still its holder's. A server's lock lives on a session of the lock's
-    // own: when that session ended (a lost connection, a server restarted), a new one takes the
-    // lock again if nobody else holds it; false when another does, or the server cannot be
-    // reached. The embedded database's lock file must still be the one beside the database.
+    // own, the embedded database's on the lock file beside it. Once that session ended (a lost
+    // connection, a server restarted, the session ended by the server or an administrator) or
+    // that file was removed or replaced, another program may have held the lock meanwhile, and
+    // nothing tells whether one did: the lock is lost for good, never taken again.
     virtual bool held() { return true; }
+    // What happened to a lost lock, said the way the log says it; empty while it holds.
+    virtual QString loss() const { return QString(); }
 };
 
 } // namespace ado

@@ -353,7 +353,8 @@ void Recordset::Update()
         return;
     if (!m_connection || m_connection->State() != adStateOpen)
         raise(errnum::ConnectionClosed, QStringLiteral("La conexión del conjunto de registros está cerrada."));
-    guardedCall(m_connection->errors(), QStringLiteral("ADODB.Recordset"), [&] { writeEdit(); });
+    guardedCall(m_connection->errors(), QStringLiteral("ADODB.Recordset"),
+                [&] { m_connection->writeChecked([&] { writeEdit(); }); });
     if (m_editMode == EditMode::Add) {
         m_rows.push_back(std::move(m_editRow));
         m_position = long(m_rows.size()) - 1; // the new row becomes current
@@ -379,7 +380,7 @@ void Recordset::Delete()
         QStringList keyNames;
         Row keyValues;
         keyOf(table, m_rows[size_t(m_position)], keyNames, keyValues);
-        m_connection->backend()->deleteRow(table, keyNames, keyValues);
+        m_connection->writeChecked([&] { m_connection->backend()->deleteRow(table, keyNames, keyValues); });
     });
     CancelUpdate();
     m_rows.erase(m_rows.begin() + m_position);

@@ -1,6 +1,8 @@
 #include "platform/ado/Backend.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/WriteGuard.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -73,6 +76,48 @@ IMAESTROS_DATABASE_TESTS(LockTest);
 class NamedLockTest : public DatabaseTest {
 protected:
     const LockName m_name{QStringLiteral("imaestros_prueba"), 4242, QStringLiteral(".imaestros-prueba")};
+
+    // Ends the lock's hold as the field ends it: its server session ended (only this
+    // database's: tests running at once on others hold the same key), or the embedded
+    // database's lock file removed.
+    void lose()
+    {
+        if (isSqlite()) {
+            ASSERT_TRUE(QFile::remove(ConnectionString::parse(connectionString()).value(QStringLiteral("Data Source"))
+                                      + m_name.fileSuffix));
+            return;
+        }
+        Connection admin;
+        admin.Open(connectionString());
+        const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND objid = %1 AND granted "
+                                              "AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                              "current_database())")
+                                   .arg(m_name.key);
+        admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) ") + holder);
+        QElapsedTimer clock;
+        clock.start();
+        while (admin.Execute(QStringLiteral("SELECT COUNT(*) ") + holder)->field(0).Value().toInt64() > 0
+               && clock.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    // The lock taken on `other`, as soon as it is free (null after 10 s).
+    std::unique_ptr<HeldLock> takeOn(Connection &other)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<HeldLock> taken;
+        while (!(taken = other.tryLock(m_name)) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        return taken;
+    }
+    void expectLockLost()
+    {
+        ASSERT_FALSE(cnn().errors().isEmpty());
+        EXPECT_EQ(cnn().errors()[0].NativeError, native::LockLost) << cnn().errors()[0].Description.toStdString();
+        EXPECT_TRUE(
+            cnn().errors()[0].Description.startsWith(QStringLiteral("Se perdió el bloqueo \"imaestros_prueba\"")))
+            << cnn().errors()[0].Description.toStdString();
+    }
 };
 
 // One holder at a time, whichever connection asks; another name is another lock; the lock is
@@ -164,55 +209,175 @@ TEST_P(NamedLockTest, AClosedConnectionTakesTheLockOfItsDatabase)
 }
 
 // A lock lost under its holder (its server session ended, the embedded database's file was
-// removed) is taken again when nobody else has it, and commits go on; while another has it,
-// the holder's commit is refused and its transaction rolled back.
-TEST_P(NamedLockTest, ACommitUnderALostLockIsRefused)
+// removed) is lost for good: whether another took it meanwhile or not, nothing the holder
+// writes commits, and it is never taken again under the holder. Let go, it is taken anew.
+TEST_P(NamedLockTest, ALostLockIsNeverTakenAgain)
 {
     recreateTable(QStringLiteral("T_LOST"), QStringLiteral("ID INT PRIMARY KEY"));
-    const QString cs = connectionString();
-    const auto lose = [&] {
-        if (isSqlite()) {
-            ASSERT_TRUE(
-                QFile::remove(ConnectionString::parse(cs).value(QStringLiteral("Data Source")) + m_name.fileSuffix));
-            return;
-        }
-        Connection admin;
-        admin.Open(cs);
-        // Only this database's: tests running at once on others hold the same key.
-        admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE locktype = 'advisory' "
-                                     "AND objid = %1 AND granted AND database = (SELECT oid FROM pg_database "
-                                     "WHERE datname = current_database())")
-                          .arg(m_name.key));
-    };
     std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
     ASSERT_TRUE(held);
-
     lose();
-    QThread::msleep(200); // the server ends the session
-    cnn().BeginTrans();
-    cnn().Execute(QStringLiteral("INSERT INTO T_LOST VALUES (1)"));
-    EXPECT_NO_THROW(cnn().CommitTrans()) << "nobody else had it: taken again";
-    EXPECT_TRUE(takenForOthers(cs, m_name));
+    const auto refused = [&](const char *when) {
+        SCOPED_TRACE(when);
+        cnn().BeginTrans();
+        cnn().Execute(QStringLiteral("INSERT INTO T_LOST VALUES (1)"));
+        EXPECT_THROW(cnn().CommitTrans(), Exception);
+        expectLockLost();
+        EXPECT_FALSE(held->held());
+        EXPECT_FALSE(held->loss().isEmpty());
+        EXPECT_EQ(cnn().Execute(QStringLiteral("SELECT COUNT(*) FROM T_LOST"))->field(0).Value().toInt64(), 0)
+            << "committed without the lock";
+    };
+    refused("nobody took it");
+    Connection other;
+    other.Open(connectionString());
+    std::unique_ptr<HeldLock> taken = takeOn(other);
+    ASSERT_TRUE(taken);
+    refused("another holds it");
+    taken.reset();
+    refused("another held it and let it go");
 
+    EXPECT_THROW((void)cnn().tryLock(m_name), Exception) << "a lost lock handed out again";
+    expectLockLost();
+    held.reset();
+    EXPECT_TRUE(cnn().tryLock(m_name)) << "let go, the lock is not taken anew";
+}
+
+// Every road by which a connection writes is refused once its lock was lost and another took
+// it, in a transaction or not, and writes nothing; reads go on.
+TEST_P(NamedLockTest, EveryWriteUnderALostLockIsRefused)
+{
+    recreateTable(QStringLiteral("T_GUARD"), QStringLiteral("ID INT PRIMARY KEY, N INT"));
+    cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (1, 0)"));
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
     lose();
     Connection other;
-    other.Open(cs);
-    std::unique_ptr<HeldLock> taken;
-    QElapsedTimer clock;
-    clock.start();
-    while (!(taken = other.tryLock(m_name)) && clock.elapsed() < 10000)
-        QThread::msleep(20);
+    other.Open(connectionString());
+    std::unique_ptr<HeldLock> taken = takeOn(other);
     ASSERT_TRUE(taken);
-    cnn().BeginTrans();
-    cnn().Execute(QStringLiteral("INSERT INTO T_LOST VALUES (2)"));
-    EXPECT_THROW(cnn().CommitTrans(), Exception);
+    const QString all = QStringLiteral("SELECT * FROM T_GUARD ORDER BY ID");
+    const auto openForChanges = [&] {
+        auto rs = std::make_unique<Recordset>();
+        rs->Open(all, cnn(), adOpenDynamic, adLockOptimistic);
+        return rs;
+    };
+    struct Caso {
+        const char *nombre;
+        std::function<void()> escribir;
+    };
+    const std::vector<Caso> casos = {
+        {"Execute INSERT", [&] { cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (2, 0)")); }},
+        {"Execute UPDATE", [&] { cnn().Execute(QStringLiteral("UPDATE T_GUARD SET N = 1")); }},
+        {"a batch",
+         [&] { cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (3, 0); DELETE FROM T_GUARD WHERE ID = 1")); }},
+        {"a batch with its own transaction",
+         [&] {
+             cnn().Execute(QStringLiteral("BEGIN TRANSACTION; INSERT INTO T_GUARD VALUES (4, 0); COMMIT TRANSACTION"));
+         }},
+        {"Command.Execute",
+         [&] {
+             Command insert;
+             insert.setActiveConnection(&cnn());
+             insert.setCommandText(QStringLiteral("INSERT INTO T_GUARD VALUES (?, 0)"));
+             insert.Parameters().Append(
+                 insert.CreateParameter(QStringLiteral("id"), adInteger, adParamInput, 0, platform::Variant(5)));
+             insert.Execute();
+         }},
+        {"Recordset AddNew and Update",
+         [&] {
+             auto rs = openForChanges();
+             rs->AddNew();
+             rs->field(QStringLiteral("ID")).setValue(6);
+             rs->field(QStringLiteral("N")).setValue(0);
+             rs->Update();
+         }},
+        {"Recordset Update of a row",
+         [&] {
+             auto rs = openForChanges();
+             rs->field(QStringLiteral("N")).setValue(7);
+             rs->Update();
+         }},
+        {"Recordset Delete", [&] { openForChanges()->Delete(); }},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        EXPECT_THROW(caso.escribir(), Exception) << "written without the lock";
+        expectLockLost();
+        EXPECT_FALSE(cnn().backend()->inTransaction()) << "its transaction was left open";
+        EXPECT_EQ(other.Execute(QStringLiteral("SELECT COUNT(*) FROM T_GUARD WHERE ID = 1 AND N = 0"))
+                      ->field(0)
+                      .Value()
+                      .toInt64(),
+                  1);
+        EXPECT_EQ(other.Execute(QStringLiteral("SELECT COUNT(*) FROM T_GUARD"))->field(0).Value().toInt64(), 1);
+    }
+    EXPECT_EQ(cnn().Execute(all)->RecordCount(), 1) << "a read refused";
+}
+
+// Under a lock that holds, a write outside a transaction commits at once, alone: one that fails
+// leaves no transaction open, and inside the caller's transaction a write waits for its commit.
+TEST_P(NamedLockTest, AWriteUnderTheLockCommitsAlone)
+{
+    recreateTable(QStringLiteral("T_GUARD"), QStringLiteral("ID INT PRIMARY KEY"));
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    Connection other;
+    other.Open(connectionString());
+    const auto seen = [&] {
+        return other.Execute(QStringLiteral("SELECT COUNT(*) FROM T_GUARD"))->field(0).Value().toInt64();
+    };
+    cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (1)"));
+    EXPECT_FALSE(cnn().backend()->inTransaction());
+    EXPECT_EQ(seen(), 1);
+    EXPECT_THROW(cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (1)")), Exception);
     ASSERT_FALSE(cnn().errors().isEmpty());
-    EXPECT_EQ(cnn().errors()[0].NativeError, native::LockLost);
-    EXPECT_TRUE(cnn().errors()[0].Description.contains(QStringLiteral("Se perdió el bloqueo")))
-        << cnn().errors()[0].Description.toStdString();
-    EXPECT_EQ(cnn().Execute(QStringLiteral("SELECT COUNT(*) FROM T_LOST"))->field(0).Value().toInt64(), 1)
-        << "committed without the lock";
-    EXPECT_FALSE(held->held());
+    EXPECT_EQ(cnn().errors()[0].NativeError, native::DuplicateKey);
+    EXPECT_FALSE(cnn().backend()->inTransaction()) << "the failed write's transaction was left open";
+    cnn().BeginTrans();
+    cnn().Execute(QStringLiteral("INSERT INTO T_GUARD VALUES (2)"));
+    EXPECT_TRUE(cnn().backend()->inTransaction());
+    cnn().RollbackTrans();
+    EXPECT_EQ(seen(), 1) << "a write inside the caller's transaction was committed on its own";
+}
+
+// The same on a server engine only.
+class PgNamedLockTest : public NamedLockTest {};
+
+std::vector<testsupport::TestDatabase> serverDatabases()
+{
+    std::vector<testsupport::TestDatabase> all = testsupport::testDatabases();
+    std::erase_if(all, [](const testsupport::TestDatabase &d) { return d.engine == Engine::SQLite; });
+    return all;
+}
+
+// The server ends sessions left idle (idle_session_timeout), but never the lock's: a run that
+// waits long between two commits keeps its lock.
+TEST_P(PgNamedLockTest, TheServersIdleTimeOutSparesTheLocksSession)
+{
+    Connection admin;
+    admin.Open(connectionString());
+    const QString database = admin.Execute(QStringLiteral("SELECT current_database()"))->field(0).Value().toString();
+    const auto timeOut = [&](const QString &setting) {
+        Command alter; // as written: the translator would take SET for a statement of its own
+        alter.setActiveConnection(&admin);
+        alter.setEngineText(true);
+        alter.setCommandText(QStringLiteral("ALTER DATABASE \"%1\" %2").arg(database, setting));
+        alter.Execute();
+    };
+    timeOut(QStringLiteral("SET idle_session_timeout = '1s'"));
+    auto reset = qScopeGuard([&] { timeOut(QStringLiteral("RESET idle_session_timeout")); });
+    Connection idle;
+    idle.Open(connectionString());
+    std::unique_ptr<HeldLock> held = cnn().tryLock(m_name);
+    ASSERT_TRUE(held);
+    reset.dismiss();
+    timeOut(QStringLiteral("RESET idle_session_timeout"));
+    QThread::msleep(3000);
+    EXPECT_THROW(idle.Execute(QStringLiteral("SELECT 1")), Exception)
+        << "no session was ended: the case proves nothing";
+    EXPECT_TRUE(held->held()) << held->loss().toStdString();
+    EXPECT_TRUE(takenForOthers(connectionString(), m_name));
 }
 
 // Other programs lock the embedded database through the file "<database><suffix>" beside it.
@@ -269,6 +434,35 @@ TEST_P(NamedLockTest, ALinkToTheEmbeddedDatabaseLeadsToTheSameLock)
 }
 
 IMAESTROS_DATABASE_TESTS(NamedLockTest);
+INSTANTIATE_TEST_SUITE_P(Engines, PgNamedLockTest, ::testing::ValuesIn(serverDatabases()),
+                         ::testsupport::testDatabaseName);
+
+// What a text may do, told by its words: only a plain read goes unchecked under a lock.
+TEST(WriteGuardEffect, OnlyPlainReadsGoUnchecked)
+{
+    using E = WriteGuard::Effect;
+    const std::pair<const char *, E> casos[] = {
+        {"SELECT * FROM T WHERE A = 'INSERT' -- DELETE", E::Reads},
+        {"select [update], \"into\" from T with(nolock)", E::Reads},
+        {"SET NOCOUNT ON", E::Reads},
+        {"SET TRANSACTION ISOLATION LEVEL READ COMMITTED", E::Reads},
+        {"SELECT A INTO #t FROM T", E::Writes},
+        {"SET NOCOUNT ON; INSERT INTO T VALUES (1)", E::Writes},
+        {"SELECT 1; UPDATE T SET A = 1", E::Writes},
+        {"  /* lead */ update T set A = 1", E::Writes},
+        {"IF NOT EXISTS (SELECT 1 FROM T) BEGIN INSERT INTO T VALUES (1) END", E::Writes},
+        {"EXEC VK_CREACALENDARIO 2021", E::Writes},
+        {"WITH x AS (SELECT 1 AS A) SELECT A FROM x", E::Writes},
+        {"PRAGMA user_version = 3", E::Writes},
+        {"BEGIN TRAN; INSERT INTO T VALUES (1); COMMIT", E::ControlsTransactions},
+        {"SELECT 1; COMMIT TRANSACTION", E::ControlsTransactions},
+        {"BEGIN", E::ControlsTransactions},
+        {"SAVE TRANSACTION punto", E::ControlsTransactions},
+        {"ROLLBACK", E::ControlsTransactions},
+    };
+    for (const auto &[texto, efecto] : casos)
+        EXPECT_EQ(WriteGuard::effectOf(QString::fromUtf8(texto)), efecto) << texto;
+}
 
 // Runs `take` in a child process of another user (as root, the user nobody): files made here
 // with no write permission cannot be written there. Its exit status, -1 when it did not end.

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST_P(RunLockTest, EachEndOfATakeHasItsCode)
 // run's commits go on.
 TEST_P(RunLockTest, HoldsThroughTheRunsRoadAndTheOperatorsRetry)
 {
+    recreateTable(QStringLiteral("T_CORRIDA"), QStringLiteral("ID INT"));
     DB_Dll &db = gDB();
     db.gServidor = isSqlite() ? QStringLiteral("!") : QStringLiteral("%pg");
     db.OpenServerADODB(false, ado::adUseClient, connectionString(), false, false);
@@ -137,11 +139,45 @@ TEST_P(RunLockTest, HoldsThroughTheRunsRoadAndTheOperatorsRetry)
         EXPECT_TRUE(takenForOthers()) << "lost after " << paso;
         db.gCnn.BeginTrans();
         EXPECT_NO_THROW(db.gCnn.CommitTrans());
+        EXPECT_NO_THROW(db.gCnn.Execute(QStringLiteral("INSERT INTO T_CORRIDA VALUES (1)"))) << "a write on its own";
     }
     releaseSharedDatabases();
     EXPECT_TRUE(takenForOthers()) << "a run's lock goes with the run, not with its connection";
     bloqueo.soltar();
     EXPECT_FALSE(takenForOthers());
+}
+
+// A run whose lock was lost (its session ended, its file removed) does not get it back by
+// taking it again on its connection, as the reception does under the unattended run's lock:
+// the take fails saying so, and so does every write.
+TEST_P(RunLockTest, ALostRunLockIsNotTakenAgain)
+{
+    recreateTable(QStringLiteral("T_CORRIDA"), QStringLiteral("ID INT"));
+    db::BloqueoCorrida delProceso;
+    ASSERT_TRUE(delProceso.tomar(cnn(), 0ms).ok());
+    if (isSqlite()) {
+        ASSERT_TRUE(QFile::remove(ado::ConnectionString::parse(connectionString()).value(QStringLiteral("Data Source"))
+                                  + QStringLiteral(".imaestros-corrida")));
+    } else {
+        ado::Connection admin;
+        admin.Open(connectionString());
+        const QString dueno = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND objid = 1229799749 AND "
+                                             "granted AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                             "current_database())");
+        admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) ") + dueno);
+        QElapsedTimer reloj;
+        reloj.start();
+        while (admin.Execute(QStringLiteral("SELECT COUNT(*) ") + dueno)->field(0).Value().toInt64() > 0
+               && reloj.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    db::BloqueoCorrida deLaRecepcion;
+    const platform::Status tomada = deLaRecepcion.tomar(cnn(), 0ms);
+    EXPECT_EQ(tomada.code(), db::BloqueoCorrida::kSinBloqueo);
+    EXPECT_TRUE(tomada.message().contains(QStringLiteral("Se perdió el bloqueo \"imaestros_corrida\"")))
+        << tomada.message().toStdString();
+    EXPECT_FALSE(cnn().locksHeld());
+    EXPECT_THROW(cnn().Execute(QStringLiteral("INSERT INTO T_CORRIDA VALUES (1)")), ado::Exception);
 }
 
 IMAESTROS_DATABASE_TESTS(RunLockTest);

@@ -811,18 +811,32 @@ bool takeOn(OdbcBackend &session, const QString &take, int timeoutSeconds)
         .lockTaken(taken.rows.empty() || taken.rows[0].empty() ? -1 : taken.rows[0][0].toInt64());
 }
 
+// The lock's session waits idle between a run's commits, for as long as the run takes: a
+// server that ends idle sessions (PostgreSQL's idle_session_timeout, from version 14; its
+// idle_in_transaction_session_timeout) must not end this one. The link itself is kept alive by
+// the driver's keep-alives (see OdbcConnectionString). Settings the server lacks are skipped.
+void keepAlive(OdbcBackend &session, int timeoutSeconds)
+{
+    if (session.platform() != Engine::PostgreSQL)
+        return;
+    std::vector<BackendError> warnings;
+    session.execute(QStringLiteral("SELECT pg_catalog.set_config(name, '0', false) FROM pg_catalog.pg_settings "
+                                   "WHERE name IN ('idle_session_timeout', 'idle_in_transaction_session_timeout')"),
+                    timeoutSeconds, warnings);
+}
+
 // A lock held by a session that is the lock's alone: nothing else runs on it, so nothing
 // opens it again under the lock (a setting that reconnects, the operator's Retry). Released by
-// a statement on that session, which then closes with the lock.
+// a statement on that session, which then closes with the lock. A session that ended took the
+// lock with it, and another program may have taken it since: the lock is then lost for good.
 class SessionLock : public HeldLock {
 public:
-    SessionLock(std::unique_ptr<OdbcBackend> session, QString take, QString release, int timeoutSeconds)
-        : m_session(std::move(session)), m_take(std::move(take)), m_release(std::move(release)),
-          m_timeout(timeoutSeconds)
+    SessionLock(std::unique_ptr<OdbcBackend> session, QString release, int timeoutSeconds)
+        : m_session(std::move(session)), m_release(std::move(release)), m_timeout(timeoutSeconds)
     {}
     ~SessionLock() override
     {
-        if (!m_held)
+        if (!m_loss.isEmpty())
             return;
         try {
             std::vector<BackendError> warnings;
@@ -831,49 +845,33 @@ public:
             // a session that is gone took its lock with it
         }
     }
+    // A session that answers still holds its lock: only its end or the release frees it.
     bool held() override
     {
-        if (m_held && answers())
-            return true;
-        // The session ended and its lock with it: another run may have it by now.
-        try {
-            if (!answers())
-                m_session->reopen();
-            m_held = takeOn(*m_session, m_take, m_timeout);
-        } catch (const std::exception &) {
-            m_held = false;
-        }
-        return m_held;
-    }
-
-private:
-    bool answers()
-    {
+        if (!m_loss.isEmpty())
+            return false;
         try {
             std::vector<BackendError> warnings;
             m_session->execute(QStringLiteral("SELECT 1"), m_timeout, warnings);
             return true;
+        } catch (const BackendFailure &failure) {
+            m_loss = QStringLiteral("terminó la sesión que lo tenía (%1)")
+                         .arg(failure.errors().empty() ? QString() : failure.errors().front().description);
         } catch (const std::exception &) {
-            return false;
+            m_loss = QStringLiteral("terminó la sesión que lo tenía");
         }
+        return false;
     }
+    QString loss() const override { return m_loss; }
 
+private:
     std::unique_ptr<OdbcBackend> m_session;
-    QString m_take;
     QString m_release;
     int m_timeout;
-    bool m_held = true;
+    QString m_loss;
 };
 
 } // namespace
-
-void OdbcBackend::reopen()
-{
-    const QString database = m_defaultDatabase;
-    open(ConnectionString(m_connection), m_user, m_password, m_loginTimeout);
-    if (m_platform == Engine::SqlServer && !database.isEmpty())
-        setDefaultDatabase(database);
-}
 
 std::unique_ptr<HeldLock> OdbcBackend::tryLockOnOwnSession(const LockTarget &target, const LockName &lock,
                                                            int timeoutSeconds, std::unique_ptr<Backend> &session)
@@ -890,6 +888,7 @@ std::unique_ptr<HeldLock> OdbcBackend::tryLockOnOwnSession(const LockTarget &tar
         opened->open(target.cs, target.user, target.password, target.loginTimeout);
         if (!target.database.isEmpty())
             opened->setDefaultDatabase(target.database);
+        keepAlive(*opened, timeoutSeconds);
         own = opened.get();
         session = std::move(opened);
     };
@@ -908,7 +907,7 @@ std::unique_ptr<HeldLock> OdbcBackend::tryLockOnOwnSession(const LockTarget &tar
     if (!taken)
         return nullptr;
     session.release();
-    return std::make_unique<SessionLock>(std::unique_ptr<OdbcBackend>(own), take, traits.unlockStatement(lock),
+    return std::make_unique<SessionLock>(std::unique_ptr<OdbcBackend>(own), traits.unlockStatement(lock),
                                          timeoutSeconds);
 }
 

@@ -50,13 +50,12 @@ public:
     long updateRow(const QString &table, const QStringList &columns, const Row &values, const QStringList &keyColumns,
                    const Row &keyValues) override;
     long deleteRow(const QString &table, const QStringList &keyColumns, const Row &keyValues) override;
-    // See tryLockDatabase. PostgreSQL: an advisory lock of the lock's own session; SQL Server:
-    // an application lock of that session, in the target's catalog. `session` is an OdbcBackend
-    // or null.
+    // See tryLockDatabase. PostgreSQL: an advisory lock of the lock's own session, which the
+    // server does not end for being idle; SQL Server: an application lock of that session, in
+    // the target's catalog. `session` is an OdbcBackend or null. The lock is lost for good
+    // once its session ended (HeldLock::held).
     static std::unique_ptr<HeldLock> tryLockOnOwnSession(const LockTarget &target, const LockName &lock,
                                                          int timeoutSeconds, std::unique_ptr<Backend> &session);
-    // Opens the connection again as open() last opened it, in the catalog it was last set to.
-    void reopen();
 
     Engine platform() const { return m_platform; }
 

@@ -942,30 +942,26 @@ class FileLock : public HeldLock {
 public:
     FileLock(QString file, int fd) : m_file(std::move(file)), m_fd(fd) {}
     ~FileLock() override { ::close(m_fd); }
-    // A lock file removed or replaced under the lock locks nothing for the next run: the
-    // one now beside the database is taken when free.
+    // A lock file removed or replaced under the lock locks nothing for the next run, which may
+    // have taken the one now beside the database: the lock is lost.
     bool held() override
     {
+        if (!m_loss.isEmpty())
+            return false;
         struct stat mine {};
         struct stat there {};
         if (::fstat(m_fd, &mine) == 0 && ::stat(QFile::encodeName(m_file).constData(), &there) == 0
             && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
             return true;
-        try {
-            const int fd = lockFile(m_file);
-            if (fd < 0)
-                return false;
-            ::close(m_fd);
-            m_fd = fd;
-            return true;
-        } catch (const BackendFailure &) {
-            return false;
-        }
+        m_loss = QStringLiteral("el archivo de bloqueo \"%1\" se quitó o se reemplazó").arg(m_file);
+        return false;
     }
+    QString loss() const override { return m_loss; }
 
 private:
     QString m_file;
     int m_fd;
+    QString m_loss;
 };
 
 } // namespace
