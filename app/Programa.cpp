@@ -146,6 +146,19 @@ std::optional<int> arrancar(const QString &commandText, bool unattended, bool en
     return std::nullopt;
 }
 
+// A run whose lock was lost may have shared the database with another run meanwhile: it ends
+// with its failure status, whatever it got to do.
+int trasElBloqueo(int status, int fallida)
+{
+    const bool exito = status == kOk || status == kSinConfiguracion || status == kConRechazos || status == kSinInforme;
+    if (!exito || gDB().gCnn.locksHeld())
+        return status;
+    platform::logger().error(
+        QStringLiteral("La corrida perdió el bloqueo de la base de datos (otra recepción o envío pudo usarla): "
+                       "termina fallida"));
+    return fallida;
+}
+
 } // namespace
 
 Pedido leerArgumentos(const QStringList &arguments)
@@ -267,6 +280,7 @@ int run(const QString &commandText, bool unattended)
     const int reception = recepcionAutomatica();
     if (reception != kOk)
         status = reception;
+    status = trasElBloqueo(status, kRecepcionFallida);
     const bool closed = ModGlobal::Finalizar();
     if (!closed && status == kOk)
         status = kSinEgreso;
@@ -286,7 +300,7 @@ int runEnvio(const QString &commandText, bool unattended)
         return *failed;
     if (!unattended)
         return envioEnEscritorio();
-    int status = envioAutomatico();
+    int status = trasElBloqueo(envioAutomatico(), kEnvioFallido);
     if (!ModGlobal::Finalizar() && status == kOk)
         status = kSinEgreso;
     platform::logger().info(QStringLiteral("Fin del envío desatendido: estado de salida %1").arg(status));

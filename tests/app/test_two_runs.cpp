@@ -1,9 +1,14 @@
 // Two unattended runs of the real program on one database, on SQLite and on PostgreSQL, as
 // cron and a busy site start them: the first is stopped (SIGSTOP) inside one of its write
 // transactions, and the second says that it waits as its wait begins, then either runs once the
-// first has ended or gives up past its wait with its own status, having written nothing.
+// first has ended or gives up past its wait with its own status, having written nothing. A first
+// run that loses its lock meanwhile (its server session ended, its lock file removed) lets the
+// second run whole and then ends failed, committing nothing more.
 
 #include "ProgramRun.h"
+
+#include "platform/ado/Command.h"
+#include "platform/ado/Connection.h"
 
 #include "tests/support/ProgramPostgres.h"
 #include "tests/support/RowsText.h"
@@ -15,15 +20,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +56,7 @@ public:
         m_reloj.start();
         m_proceso.start(QStringLiteral(IMAESTROS_BIN), argumentos);
         m_proceso.waitForStarted();
+        m_pid = m_proceso.processId();
     }
     ~Corrida()
     {
@@ -57,7 +66,7 @@ public:
             m_proceso.waitForFinished();
         }
     }
-    qint64 pid() const { return m_proceso.processId(); }
+    qint64 pid() const { return m_pid; } // also once it ended
     bool corriendo() { return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0); }
     void detener() { ::kill(pid_t(pid()), SIGSTOP); }
     void seguir() { ::kill(pid_t(pid()), SIGCONT); }
@@ -89,6 +98,7 @@ public:
 
 private:
     QProcess m_proceso;
+    qint64 m_pid = 0;
     QElapsedTimer m_reloj;
     QString m_error;
     QString m_salida;
@@ -190,6 +200,106 @@ protected:
         }
         return false;
     }
+    // The run lock's holder on PostgreSQL: its session's process id, "" when nobody holds it.
+    QString duenoDelBloqueo() const
+    {
+        return consulta(QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objid = 1229799749 "
+                                       "AND granted AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                       "current_database())"));
+    }
+    QString archivoDeBloqueo() const { return m_base + QStringLiteral(".imaestros-corrida"); }
+    // Takes the run lock from its holder as the field does: its server session ended, or the
+    // embedded database's lock file removed.
+    void perderBloqueo()
+    {
+        if (!m_pg) {
+            ASSERT_TRUE(QFile::remove(archivoDeBloqueo()));
+            return;
+        }
+        const QString dueno = duenoDelBloqueo();
+        ASSERT_FALSE(dueno.isEmpty());
+        consulta(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(dueno));
+        QElapsedTimer reloj;
+        reloj.start();
+        while (duenoDelBloqueo() == dueno && reloj.elapsed() < 10000)
+            QThread::msleep(20);
+        ASSERT_NE(duenoDelBloqueo(), dueno);
+    }
+    // Waits until `haya` holds; false after `limite` ms.
+    static bool esperarA(const std::function<bool()> &haya, int limite = 30000)
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!haya()) {
+            if (reloj.elapsed() > limite)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+    // Runs `sql` on `cnn` as PostgreSQL reads it (the translator would split ALTER ... SET).
+    static void talCual(ado::Connection &cnn, const QString &sql)
+    {
+        ado::Command comando;
+        comando.setActiveConnection(&cnn);
+        comando.setEngineText(true);
+        comando.setCommandText(sql);
+        comando.Execute();
+    }
+    // Whether the log says that the run of process `pid` lost the run lock.
+    bool dijoQuePerdio(qint64 pid) const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("imaestros.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        const QString marca = QStringLiteral("[%1").arg(pid);
+        // Windows-1252, as the log is written: its accented letters are Latin-1's.
+        for (const QString &linea : QString::fromLatin1(log.readAll()).split(QLatin1Char('\n')))
+            if (linea.contains(marca) && linea.contains(QStringLiteral("Se perdió el bloqueo \"imaestros_corrida\"")))
+                return true;
+        return false;
+    }
+    // Whether the embedded database's file is locked by another process (SQLite's reader or
+    // writer locks), or a PostgreSQL session of another is inside a write transaction.
+    bool retenida() const
+    {
+        if (m_pg)
+            return escribiendo();
+        const int fd = ::open(QFile::encodeName(m_base).constData(), O_RDONLY);
+        struct flock bytes {};
+        bytes.l_type = F_WRLCK;
+        bytes.l_whence = SEEK_SET;
+        bytes.l_start = 0x40000000; // SQLite's lock bytes: pending, reserved and shared
+        bytes.l_len = 512;
+        const bool otro = fd >= 0 && ::fcntl(fd, F_GETLK, &bytes) == 0 && bytes.l_type != F_UNLCK;
+        if (fd >= 0)
+            ::close(fd);
+        return otro;
+    }
+    // Stops `c` once it wrote its access row, at a moment it holds nothing of the database
+    // that another run would wait for; false when it ended first.
+    bool detenerSinRetener(Corrida &c, const QString &accesosAntes)
+    {
+        while (c.corriendo()) {
+            if (!retenida() && consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")) != accesosAntes) {
+                c.detener();
+                if (!retenida())
+                    return true;
+                c.seguir();
+            }
+            QThread::usleep(500);
+        }
+        return false;
+    }
+    // The first run, gone on after a second ran whole under the lock the first lost: it ends
+    // failed, says why in the log and writes nothing more.
+    void terminaFallidaSinEscribir(Corrida &primera, const QString &sinLaPrimera)
+    {
+        EXPECT_EQ(primera.fin(), 12) << primera.diagnostico();
+        EXPECT_TRUE(dijoQuePerdio(primera.pid())) << primera.diagnostico();
+        EXPECT_TRUE(sinLaPrimera == estado()) << "the first run wrote after the second";
+    }
+
     static long filasEnviadas(const QString &salida)
     {
         static const QRegularExpression filas(QStringLiteral("(\\d+) filas enviadas"));
@@ -268,6 +378,69 @@ TEST_P(DosCorridas, TheSecondRunsOnceTheFirstEndedOnWhatItLeftWhole)
     EXPECT_EQ(filasEnviadas(envio->salida()), filasEnviadas(despues)) << "the sending read a reception half written";
 }
 
+// The first run is stopped (SIGSTOP) and loses its lock meanwhile: its session ended by an
+// administrator, its lock file removed. A second run takes the lock and goes whole; continued,
+// the first ends failed and commits nothing more.
+TEST_P(DosCorridas, AFirstRunThatLostItsLockWhileStoppedEndsFailed)
+{
+    paquete(3000, 2);
+    const QString accesos = consulta(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"));
+    std::unique_ptr<Corrida> primera = empezar(false);
+    ASSERT_TRUE(detenerSinRetener(*primera, accesos)) << primera->diagnostico();
+    perderBloqueo();
+    paquete(3000, 3);
+    ASSERT_EQ(sola(false), 0) << "the second run did not go whole";
+    const QString sinLaPrimera = estado();
+    primera->seguir();
+    terminaFallidaSinEscribir(*primera, sinLaPrimera);
+}
+
+// On a server engine only.
+class PgDosCorridas : public DosCorridas {};
+
+// A server that ends idle sessions (idle_session_timeout) spares the lock's session of a run
+// held up by a user's row lock: a second run waits for it. That session ended anyway while the
+// first still waits, the second takes the lock and goes whole (its rows are not the one the
+// user holds), and the first, once the user lets go, ends failed and commits nothing more.
+TEST_P(PgDosCorridas, AFirstRunKeepsItsLockWhileItWaitsAndEndsFailedOnceItLostIt)
+{
+    paquete(3000, 1);
+    ASSERT_EQ(sola(false), 0);
+    ado::Connection administrador;
+    administrador.Open(conexion());
+    ado::Connection usuario;
+    usuario.Open(conexion());
+    const QString base = m_pg->database();
+    talCual(administrador, QStringLiteral("ALTER DATABASE \"%1\" SET idle_session_timeout = '4s'").arg(base));
+    const auto sinTiempo = qScopeGuard(
+        [&] { talCual(administrador, QStringLiteral("ALTER DATABASE \"%1\" RESET idle_session_timeout").arg(base)); });
+    usuario.BeginTrans(); // the last article, in the first run's second group of rows
+    talCual(usuario,
+            QStringLiteral("SELECT idarticulo FROM ma_articulos WHERE idarticulo = "
+                           "(SELECT max(idarticulo) FROM ma_articulos) FOR UPDATE"));
+    paquete(3000, 2);
+    std::unique_ptr<Corrida> primera = empezar(false);
+    ASSERT_TRUE(esperarA([&] {
+        return consulta(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                       "AND wait_event_type = 'Lock'"))
+            != QStringLiteral("0");
+    })) << primera->diagnostico();
+    const QString dueno = duenoDelBloqueo();
+    QThread::sleep(7);
+    ASSERT_TRUE(primera->corriendo()) << primera->diagnostico();
+    EXPECT_EQ(duenoDelBloqueo(), dueno) << "the server ended the lock's idle session";
+
+    paquete(1000, 3);
+    std::unique_ptr<Corrida> segunda = empezar(false);
+    EXPECT_GE(segunda->hastaQueDiga(kEspera), 0) << segunda->diagnostico();
+    perderBloqueo();
+    ASSERT_EQ(segunda->fin(), 0) << segunda->diagnostico();
+    const QString sinLaPrimera = estado();
+    usuario.RollbackTrans();
+    terminaFallidaSinEscribir(*primera, sinLaPrimera);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, DosCorridas, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), nombre);
+INSTANTIATE_TEST_SUITE_P(Motores, PgDosCorridas, ::testing::Values(Motor::PostgreSQL), nombre);
 
 } // namespace
