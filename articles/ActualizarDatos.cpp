@@ -30,6 +30,12 @@ const QString kMoneda = QStringLiteral("   1");
 
 QString relleno(const QString &texto, int ancho) { return gFunciones().AlinearDerecha(texto.trimmed(), ancho); }
 
+// A unit, type or category code as the article stores it: none (NULL) when it was left empty.
+QString codigoLookup(const QString &texto)
+{
+    return texto.trimmed().isEmpty() ? QStringLiteral("Null") : relleno(texto, 4);
+}
+
 bool es(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 } // namespace
@@ -129,7 +135,7 @@ void FrmArtAltaModelo::Actualizacion::columna(const CajaTexto &c)
     else if (es(campo, "TasaIva"))
         AgregarCampo(campo, valor, kNumero, false);
     else if (es(campo, "IdUnidad") || es(campo, "IdRubro") || es(campo, "IdTipo"))
-        AgregarCampo(campo, relleno(valor, 4), kComilla, false);
+        AgregarCampo(campo, codigoLookup(valor), kComilla, false);
     else if (es(campo, "CodigoArtProveedor"))
         AgregarCampo(campo, relleno(valor, 25), kComilla, false);
 }
@@ -213,8 +219,8 @@ void FrmArtAltaModelo::Actualizacion::columnasPrecio()
     AgregarCampo(QStringLiteral("IDMONEDA"), kMoneda, kComilla, false);
     AgregarCampo(QStringLiteral("TIPOLISTA"), tipoLista, kComilla, false);
     AgregarCampo(QStringLiteral("DESCRIPCIONARTICULO"), f.texto(QStringLiteral("descripcion")), kComilla, false);
-    AgregarCampo(QStringLiteral("RUBRO"), relleno(f.texto(QStringLiteral("IdRubro")), 4), kComilla, false);
-    AgregarCampo(QStringLiteral("Idunidad"), relleno(f.texto(QStringLiteral("IdUnidad")), 4), kComilla, false);
+    AgregarCampo(QStringLiteral("RUBRO"), codigoLookup(f.texto(QStringLiteral("IdRubro"))), kComilla, false);
+    AgregarCampo(QStringLiteral("Idunidad"), codigoLookup(f.texto(QStringLiteral("IdUnidad"))), kComilla, false);
 }
 
 // A new article takes the unit equivalences that other articles share with every article

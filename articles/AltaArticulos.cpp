@@ -45,6 +45,12 @@ platform::Variant maximoCodigo(const QString &desde)
     return maximo;
 }
 
+// A lookup code as the article stores it: none (NULL) when the operator left it empty.
+QString codigoLookup(const QString &codigo)
+{
+    return codigo.trimmed().isEmpty() ? QStringLiteral("NULL") : sql::texto(codigo);
+}
+
 // The number after `numero`, right-justified to 25; "" when it does not fit.
 QString siguiente(const QString &numero)
 {
@@ -205,10 +211,10 @@ bool FrmArtAltaModelo::Alta::filaArticulo()
     QStringList valores = {sql::texto(candidato),
                            sql::texto(gFunciones().AlinearDerecha(codigo, 25)),
                            sql::texto(descripcion),
-                           sql::texto(codigos[2]),
+                           codigoLookup(codigos[2]),
                            QStringLiteral("0,0,%1,0").arg(exento),
-                           sql::texto(codigos[1]),
-                           sql::texto(codigos[0]),
+                           codigoLookup(codigos[1]),
+                           codigoLookup(codigos[0]),
                            sql::fecha(ModGlobal::FechaServidor()),
                            sql::fecha(ModGlobal::FechaServidor()),
                            costo,

@@ -6,6 +6,9 @@ namespace articles {
 
 void EscribirFilaLookup(int i, const QString &codigo, const QString &descripcionNueva, const QString &descripcion)
 {
+    // A lookup left empty is none: a row with a blank key would be a value of its own.
+    if (codigo.trimmed().isEmpty())
+        return;
     const QString tabla = QString::fromLatin1(kTablasLookup[i].consulta);
     const QString columna = QString::fromLatin1(kTablasLookup[i].columna);
     const QString clave = sql::texto(codigo);

@@ -21,8 +21,8 @@ inline constexpr TablaLookup kTablasLookup[3] = {
 };
 
 // For table i: inserts the row of `codigo` with `descripcionNueva` when it is missing, then
-// gives an existing row `descripcion`. Both statements run whatever the values hold; a
-// failure is shown (the first provider error) and the next statement runs.
+// gives an existing row `descripcion`. A blank code writes nothing (the article names no
+// such value). A failure is shown (the first provider error) and the next statement runs.
 void EscribirFilaLookup(int i, const QString &codigo, const QString &descripcionNueva, const QString &descripcion);
 
 } // namespace articles

@@ -218,6 +218,40 @@ TEST_P(SaveArticle, AnExistingBarCodeUpdatesTheArticleAndItsPrice)
               QStringLiteral("Bebidas"));
 }
 
+// Rubro and Marca left empty, code and description: the article names none (NULL), and no
+// lookup row with a blank key is made for them, whether the article is new or updated.
+TEST_P(SaveArticle, EmptyLookupsMakeNoRowsAndNameNone)
+{
+    for (const bool existente : {false, true}) {
+        SCOPED_TRACE(existente ? "an update" : "a new article");
+        exec(QStringLiteral("DELETE FROM MA_ARTICULOS"));
+        exec(QStringLiteral("DELETE FROM MA_PRECIOS"));
+        if (existente) {
+            articulo(QStringLiteral("12"), QStringLiteral("7790001"), QStringLiteral("Agua"));
+            exec(QStringLiteral("UPDATE MA_ARTICULOS SET IdUnidad = '  UN'"));
+        }
+        cargar();
+        form().pIdLista = QStringLiteral("1");
+        confirmar(Form::kCodigo, QStringLiteral("7790001"));
+        ASSERT_EQ(form().articuloExistente(), existente);
+        form().txtFields[Form::kDescripcion].Text = QStringLiteral("Agua");
+        form().txtFields[Form::kIdUnidad].Text = QStringLiteral("UN");
+        form().TxtDesc[2].Text = QStringLiteral("Unidad");
+        form().txtFields[Form::kPrecio].Text = QStringLiteral("10");
+        form().CmdAlta_Click();
+
+        ASSERT_FALSE(form().error());
+        EXPECT_EQ(count(QStringLiteral("V_TA_RUBROS")), 0);
+        EXPECT_EQ(count(QStringLiteral("V_TA_TIPOARTICULO")), 0);
+        EXPECT_EQ(fila(QStringLiteral("SELECT IdUnidad FROM V_TA_UNIDAD")), QStringLiteral("  UN"));
+        EXPECT_EQ(fila(QStringLiteral("SELECT IdUnidad, IdRubro, IdTipo FROM V_MA_ARTICULOS")),
+                  QStringLiteral("  UN|<null>|<null>"));
+        if (existente) {
+            EXPECT_EQ(fila(QStringLiteral("SELECT IdUnidad, Rubro FROM V_MA_PRECIOS")), QStringLiteral("  UN|<null>"));
+        }
+    }
+}
+
 TEST_P(SaveArticle, AnUpdateWritesAMissingPriceRowOfItsPaddedList)
 {
     articulo(QStringLiteral("12"), QStringLiteral("7790001"), QStringLiteral("Agua"));
