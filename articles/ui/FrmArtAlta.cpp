@@ -426,9 +426,10 @@ void FrmArtAlta::enfocar(const Control &control)
         m_retenerFoco = m_retenerFoco || w == m_cajaQueSeDeja;
         return;
     }
-    // A box that keeps the focus (its value refused on Enter) gets no focus event: its text is
-    // selected here, so that what the operator types next replaces the refused value.
-    if (auto *caja = qobject_cast<QLineEdit *>(w); caja && caja->hasFocus())
+    // The text is selected whole, so that what the operator types next replaces it: a box that
+    // keeps the focus gets no focus event, and one in a window a message box has left inactive
+    // gets it only when the window manager activates the window again.
+    if (auto *caja = qobject_cast<QLineEdit *>(w))
         caja->selectAll();
     w->setFocus(Qt::OtherFocusReason);
 }
@@ -583,7 +584,10 @@ bool FrmArtAlta::eventoDeCaja(int indice, QEvent *event)
         // A text the validation refused (an amount that is no number) keeps the operator in
         // its box; the focus is taken back once the move under way has ended.
         if (m_retenerFoco && m_modelo->error())
-            QTimer::singleShot(0, caja, [caja] { caja->setFocus(Qt::OtherFocusReason); });
+            QTimer::singleShot(0, caja, [caja] {
+                caja->setFocus(Qt::OtherFocusReason);
+                caja->selectAll();
+            });
         return false;
     }
     case QEvent::KeyPress: {
@@ -592,6 +596,9 @@ bool FrmArtAlta::eventoDeCaja(int indice, QEvent *event)
         m_modelo->txtFields_KeyDown(indice, tecla);
         if (tecla == 13) { // Enter only confirms the box
             sincronizar();
+            // a refused value (a rate not enabled) stays in its box, to be typed over whole
+            if (m_modelo->error() && focusWidget() == caja)
+                caja->selectAll();
             return true;
         }
         return !key->text().isEmpty() && m_modelo->txtFields_KeyPress(indice, key->text()[0]).isNull();

@@ -415,6 +415,7 @@ TEST_P(ArticleWindow, ANegativeCostOrPriceIsRefused)
         ASSERT_EQ(ventana.txtFields[Form::kPrecio]->text(), QStringLiteral("13,00"));
 
         QLineEdit *caja = ventana.txtFields[c.caja];
+        QTest::keyClicks(ventana.txtFields[Form::kDescripcion], QStringLiteral("Yerba")); // F2 saves it
         QTest::mouseClick(caja, Qt::LeftButton);
         caja->selectAll();
         QTest::keyClicks(caja, QString::fromUtf8(c.valor));
@@ -437,9 +438,12 @@ TEST_P(ArticleWindow, ANegativeCostOrPriceIsRefused)
 }
 
 // A refused amount keeps the focus with its text selected, whether the box was confirmed with
-// Enter or left with Tab: what the operator types next replaces it instead of being appended.
+// Enter or left with Tab, and so does a rate not enabled on Enter or F2: what the operator types next
+// replaces it instead of being appended. The message is a window of its own, as on the
+// desktop: the form is active again only after the form has put the focus back.
 TEST_P(ArticleWindow, WhatIsTypedAfterARefusalReplacesTheRefusedValue)
 {
+    platform::ScopedOperator enVentana(std::make_shared<testsupport::OperatorInAWindow>(operatorScript()));
     const struct {
         const char *nombre;
         int caja;
@@ -451,22 +455,28 @@ TEST_P(ArticleWindow, WhatIsTypedAfterARefusalReplacesTheRefusedValue)
         {"letters, Tab", Form::kCosto, "12 pesos", "Costo debe ser un número", Qt::Key_Tab},
         {"below zero, Enter", Form::kPrecio, "-5", "Precio de venta no puede ser negativo", Qt::Key_Return},
         {"below zero, Tab", Form::kPrecio, "-5", "Precio de venta no puede ser negativo", Qt::Key_Tab},
+        {"a rate not enabled, Enter", Form::kTasaIVA, "99", "Alicuota de IVA no habilitada", Qt::Key_Return},
+        {"a rate not enabled, F2", Form::kTasaIVA, "99", "Alicuota de IVA no habilitada", Qt::Key_F2},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
         FrmArtAlta ventana;
         testsupport::showActive(ventana);
         QLineEdit *caja = ventana.txtFields[c.caja];
+        QTest::keyClicks(ventana.txtFields[Form::kDescripcion], QStringLiteral("Yerba")); // F2 saves it
         QTest::mouseClick(caja, Qt::LeftButton);
+        caja->selectAll();
         QTest::keyClicks(caja, QString::fromUtf8(c.valor));
         operatorScript().expect(QString::fromUtf8(c.mensaje), platform::vbOK);
         QTest::keyClick(caja, c.tecla);
+        QTRY_VERIFY(ventana.isActiveWindow());
         QTRY_COMPARE(QApplication::focusWidget(), caja);
         EXPECT_EQ(operatorScript().pending(), 0);
         EXPECT_EQ(caja->selectedText(), QString::fromUtf8(c.valor));
 
-        QTest::keyClicks(caja, QStringLiteral("14"));
-        EXPECT_EQ(caja->text(), QStringLiteral("14"));
+        const QString aceptado = c.caja == Form::kTasaIVA ? QStringLiteral("21") : QStringLiteral("14");
+        QTest::keyClicks(caja, aceptado);
+        EXPECT_EQ(caja->text(), aceptado);
         QTest::keyClick(caja, Qt::Key_Return);
         EXPECT_NE(QApplication::focusWidget(), caja); // accepted: Enter moved on
         ventana.hide();

@@ -1,9 +1,12 @@
 #include "WidgetTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,21 @@ void closeForm(QWidget &form, CloseBy how, QWidget &cerrarButton)
         form.close();
         break;
     }
+}
+
+platform::Reply OperatorInAWindow::ask(const platform::Question &question)
+{
+    const QPointer<QWidget> form = QApplication::activeWindow();
+    QDialog box;
+    box.setWindowTitle(question.title);
+    box.show();
+    box.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    const platform::Reply reply = m_script.ask(question);
+    box.hide();
+    if (form)
+        QTimer::singleShot(0, form, [form] { form->activateWindow(); });
+    return reply;
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Operator.h"
+
 #include <QSize>
 
 class QApplication;
@@ -24,5 +26,18 @@ void showActive(QWidget &window);
 // The ways an operator closes a form: Esc, the toolbar's Cerrar button, the window's close box.
 enum class CloseBy { Esc, CerrarButton, CloseBox };
 void closeForm(QWidget &form, CloseBy how, QWidget &cerrarButton);
+
+// Answers as `script` does, each question in a window of its own that takes the activation
+// from the form, as the desktop's message box does. The form gets it back only from the event
+// loop, as a window manager gives it back: what the form does right after the answer, it does
+// in a window that is not active yet.
+class OperatorInAWindow : public platform::OperatorService {
+public:
+    explicit OperatorInAWindow(platform::OperatorService &script) : m_script(script) {}
+    platform::Reply ask(const platform::Question &question) override;
+
+private:
+    platform::OperatorService &m_script;
+};
 
 } // namespace testsupport
