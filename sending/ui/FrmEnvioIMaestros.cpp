@@ -25,6 +25,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTimer>
@@ -59,8 +60,8 @@ void colorDeFondo(QLineEdit *caja, const QColor &color)
     caja->setPalette(p);
 }
 
-// The options and the log show the focus as the boxes do, whichever way it came (the style's
-// own frame shows only after a Tab, not after Enter or a click).
+// The options, the folder tree and the log show the focus as the boxes do, whichever way it
+// came (the style's own frame shows only after a Tab, not after Enter or a click).
 void marcarFoco(QWidget *control, bool conFoco)
 {
     QPalette p = control->palette();
@@ -101,6 +102,21 @@ private:
         const int alto = QLabel::heightForWidth(width());
         if (alto > 0 && alto != minimumHeight())
             setMinimumHeight(alto);
+    }
+};
+
+// The folder tree. Its keys move the cursor only: the package folder is the highlighted one,
+// changed by a deliberate Enter, click or double click, never by the arrow that walks past it.
+class ArbolCarpetas : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress)
+            return QItemSelectionModel::NoUpdate;
+        return QTreeView::selectionCommand(index, event);
     }
 };
 
@@ -188,7 +204,7 @@ void FrmEnvioIMaestros::crearControles()
         txtFields[i]->installEventFilter(this);
         colorDeFondo(txtFields[i], kSinFoco);
     }
-    for (QWidget *w : QList<QWidget *>{ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail, txtLog})
+    for (QWidget *w : QList<QWidget *>{ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail, Dir1, txtLog})
         w->installEventFilter(this);
     // Reading order: the number, the person, the list, the options, the folder; the log last.
     const QList<QWidget *> orden = {txtFields[0],   txtFields[1], txtFields[3], ChkListas, chkPrecios, ChkMaestros,
@@ -239,7 +255,8 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     m_carpetas = new QFileSystemModel(this);
     platform::soloCarpetas(*m_carpetas);
     m_carpetas->setRootPath(QStringLiteral("/"));
-    Dir1 = new QTreeView(Frame2);
+    Dir1 = new ArbolCarpetas(Frame2);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setModel(m_carpetas);
     Dir1->setHeaderHidden(true);
     for (int c = 1; c < m_carpetas->columnCount(); ++c)
@@ -259,12 +276,22 @@ QWidget *FrmEnvioIMaestros::crearMarcoDestino()
     g->addWidget(txtFields[2], 6, 0, 1, 4);
     g->setColumnStretch(3, 1);
     g->setRowStretch(5, 1);
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &FrmEnvioIMaestros::Dir1_Change);
-    // The folders are read in the background: the package folder is shown once its branch is.
-    connect(m_carpetas, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (Dir1->currentIndex().isValid())
-            Dir1->scrollTo(Dir1->currentIndex());
-    });
+    connect(Dir1, &QTreeView::clicked, this, &FrmEnvioIMaestros::Dir1_Change);
+    connect(Dir1, &QTreeView::activated, this, &FrmEnvioIMaestros::Dir1_Change);
+    // The folders are read and sorted in the background, and each batch moves the rows: the
+    // view follows the package folder until the operator works the tree.
+    m_seguirCarpeta = new QTimer(this);
+    m_seguirCarpeta->setSingleShot(true);
+    m_seguirCarpeta->setInterval(0);
+    connect(m_seguirCarpeta, &QTimer::timeout, this, &FrmEnvioIMaestros::mostrarCarpetaElegida);
+    const auto seguir = [this] {
+        if (m_siguiendoCarpeta)
+            m_seguirCarpeta->start();
+    };
+    connect(m_carpetas, &QFileSystemModel::rowsInserted, this, seguir);
+    connect(m_carpetas, &QFileSystemModel::layoutChanged, this, seguir);
+    Dir1->viewport()->installEventFilter(this);
+    Dir1->verticalScrollBar()->installEventFilter(this);
     connect(Drive1, &QComboBox::currentTextChanged, this, &FrmEnvioIMaestros::Drive1_Change);
     return Frame2;
 }
@@ -339,10 +366,11 @@ void FrmEnvioIMaestros::refrescar()
     Frame2->setEnabled(libre && f.Frame2);
     Drive1->setEnabled(libre && f.carpetasHabilitadas);
     Dir1->setEnabled(libre && f.carpetasHabilitadas);
-    if (!f.Dir1.isEmpty() && m_carpetas->filePath(Dir1->currentIndex()) != f.Dir1) {
-        const QModelIndex carpeta = m_carpetas->index(f.Dir1);
-        Dir1->setCurrentIndex(carpeta);
-        Dir1->scrollTo(carpeta);
+    if (!f.Dir1.isEmpty() && f.Dir1 != m_carpetaMostrada) {
+        m_carpetaMostrada = f.Dir1;
+        m_siguiendoCarpeta = true;
+        Dir1->setCurrentIndex(m_carpetas->index(f.Dir1));
+        mostrarCarpetaElegida();
     }
     if (txtLog->toPlainText() != QString(f.txtLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
         txtLog->setPlainText(QString(f.txtLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -379,8 +407,10 @@ void FrmEnvioIMaestros::UtilNet1_click(const QString &BTag)
 
 void FrmEnvioIMaestros::ejecutar(FormularioEnvio::Accion accion, int caja)
 {
-    if (m_logica->focoPedido() >= 0) {
-        txtFields[size_t(m_logica->focoPedido())]->setFocus();
+    // A check that failed just now keeps the operator in its box. Only then: the request
+    // stays behind in the logic, and a later Cancelar or Cerrar must not be taken for it.
+    if (accion == FormularioEnvio::Accion::Nada && m_logica->HuboError() && m_logica->focoPedido() >= 0) {
+        volverACaja(m_logica->focoPedido());
         return;
     }
     switch (accion) {
@@ -403,6 +433,16 @@ void FrmEnvioIMaestros::ejecutar(FormularioEnvio::Accion accion, int caja)
     }
 }
 
+// The box whose value was refused takes the focus back with its text selected whole, so that
+// what the operator types next replaces it. Selected before the focus moves: after a message
+// box the window is active again only when the window manager gives the activation back.
+void FrmEnvioIMaestros::volverACaja(int caja)
+{
+    QLineEdit *w = txtFields[size_t(caja)];
+    w->selectAll();
+    w->setFocus(Qt::OtherFocusReason);
+}
+
 // The confirm key on a box: its check, then the next box.
 void FrmEnvioIMaestros::confirmarCaja(int caja)
 {
@@ -420,12 +460,14 @@ bool FrmEnvioIMaestros::eventFilter(QObject *objeto, QEvent *event)
     // The bar is drawn again at its new width.
     if (objeto == pbexportar && event->type() == QEvent::Resize && m_porcentaje >= 0)
         ModGlobal::DibujarProgreso(pbexportar, m_porcentaje, 0xFF0000, QString());
+    if (dejaDeSeguirCarpeta(objeto, event->type()))
+        m_siguiendoCarpeta = false;
     auto *caja = qobject_cast<QLineEdit *>(objeto);
     const int indice = caja ? caja->property("indice").toInt() : -1;
     if (indice < 0) {
         auto *control = qobject_cast<QWidget *>(objeto);
         if (control && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            && (control == txtLog || qobject_cast<QCheckBox *>(control)))
+            && (control == txtLog || control == Dir1 || qobject_cast<QCheckBox *>(control)))
             marcarFoco(control, event->type() == QEvent::FocusIn);
         return QWidget::eventFilter(objeto, event);
     }
@@ -473,6 +515,8 @@ void FrmEnvioIMaestros::keyPressEvent(QKeyEvent *event)
 void FrmEnvioIMaestros::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A tree scrolls only once it has its size on the screen.
+    QTimer::singleShot(0, this, &FrmEnvioIMaestros::mostrarCarpetaElegida);
     if (m_logica->PrimeraActivacion)
         QTimer::singleShot(0, this, &FrmEnvioIMaestros::Form_Activate);
 }
@@ -514,20 +558,46 @@ void FrmEnvioIMaestros::Form_Unload()
     terminarPrograma()();
 }
 
-void FrmEnvioIMaestros::Dir1_Change()
+// The package folder the operator chose in the tree (Enter, a click).
+void FrmEnvioIMaestros::Dir1_Change(const QModelIndex &carpeta)
 {
-    if (m_refrescando)
+    if (m_refrescando || !carpeta.isValid())
         return;
-    m_logica->Dir1_Change(m_carpetas->filePath(Dir1->currentIndex()));
-    refrescar();
+    Dir1->selectionModel()->select(carpeta, QItemSelectionModel::ClearAndSelect);
+    cambiarCarpeta(m_carpetas->filePath(carpeta));
 }
 
 void FrmEnvioIMaestros::Drive1_Change()
 {
     if (m_refrescando)
         return;
-    m_logica->Dir1_Change(Drive1->currentText());
+    cambiarCarpeta(Drive1->currentText());
+}
+
+// What the boxes hold is taken first: showing the new folder draws every box from the logic.
+void FrmEnvioIMaestros::cambiarCarpeta(const QString &carpeta)
+{
+    if (!m_logica->corriendo())
+        leer();
+    m_logica->Dir1_Change(carpeta);
     refrescar();
+}
+
+// The operator works the tree: its focus, a click or the wheel in it, its scroll bar.
+bool FrmEnvioIMaestros::dejaDeSeguirCarpeta(QObject *objeto, QEvent::Type tipo) const
+{
+    if (objeto == Dir1)
+        return tipo == QEvent::FocusIn;
+    const bool arbol = objeto == Dir1->viewport() || objeto == Dir1->verticalScrollBar();
+    return arbol && (tipo == QEvent::MouseButtonPress || tipo == QEvent::Wheel);
+}
+
+// The package folder in view, its branch open.
+void FrmEnvioIMaestros::mostrarCarpetaElegida()
+{
+    const QModelIndex carpeta = m_carpetas->index(m_carpetaMostrada);
+    if (carpeta.isValid())
+        Dir1->scrollTo(carpeta);
 }
 
 void FrmEnvioIMaestros::actualizando(const QString &texto)

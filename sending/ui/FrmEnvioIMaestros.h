@@ -3,6 +3,7 @@
 #include "sending/EstadoEnvio.h"
 #include "sending/FormularioEnvio.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <array>
@@ -16,8 +17,10 @@ class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPlainTextEdit;
 class QScrollArea;
+class QTimer;
 class QTreeView;
 
 namespace toolbar {
@@ -108,12 +111,19 @@ private:
     void refrescar();
     void ejecutar(envio::FormularioEnvio::Accion accion, int caja);
     void confirmarCaja(int caja);
+    void volverACaja(int caja);
     void Form_Unload();
-    void Dir1_Change();
+    void Dir1_Change(const QModelIndex &carpeta);
     void Drive1_Change();
+    void cambiarCarpeta(const QString &carpeta);
+    void mostrarCarpetaElegida();
+    bool dejaDeSeguirCarpeta(QObject *objeto, QEvent::Type tipo) const;
 
     std::unique_ptr<envio::FormularioEnvio> m_logica;
     QFileSystemModel *m_carpetas = nullptr;
+    QString m_carpetaMostrada;          // the package folder highlighted in the tree
+    bool m_siguiendoCarpeta = false;    // the tree keeps it in view until the operator works the tree
+    QTimer *m_seguirCarpeta = nullptr;  // one scroll for a burst of the model's changes
     QScrollArea *m_contenido = nullptr; // everything below the toolbar
     double m_porcentaje = -1;           // the bar's last drawing; none yet
     bool m_refrescando = false;

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -460,7 +461,9 @@ TEST_P(FormularioVentana, EveryStopShowsTheFocus)
         }
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
             return w->palette().color(QPalette::Base) == cian;
-        return true; // the drive and folder lists draw their own focus
+        if (w == form.Dir1)
+            return w->palette().color(QPalette::Base) == cian;
+        return true; // the drive list draws its own focus
     };
     ASSERT_EQ(QApplication::focusWidget(), form.ChkListas);
     EXPECT_TRUE(marcado(form.ChkListas));
@@ -631,6 +634,90 @@ TEST_P(FormularioVentana, InterruptingASendingStopsItAndCloses)
                   QStringLiteral("1"));
         form.reset();
     }
+}
+
+// A price list refused on Enter or by Grabar keeps the focus with its text selected whole, as
+// on the desktop, where the message box takes the activation and gives it back afterwards:
+// what is typed next replaces it. The refusal asks nothing of a later command: Cancelar and
+// Cerrar work as ever.
+TEST_P(FormularioVentana, ARefusedListIsTypedOverAndLaterCommandsWork)
+{
+    platform::ScopedOperator enVentana(std::make_shared<testsupport::OperatorInAWindow>(operatorScript()));
+    FrmEnvioIMaestros form;
+    mostrar(form);
+    llenar(form);
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    QLineEdit *lista = form.txtFields[FormularioEnvio::kLista];
+    ASSERT_EQ(QApplication::focusWidget(), lista);
+    for (const bool grabar : {false, true}) {
+        SCOPED_TRACE(grabar ? "Grabar" : "Enter");
+        lista->selectAll();
+        QTest::keyClicks(lista, QStringLiteral("9999"));
+        operatorScript().expect(QStringLiteral("La lista de precios 9999 no existe"), platform::vbOK);
+        if (grabar)
+            QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
+        else
+            QTest::keyClick(lista, Qt::Key_Return);
+        QTRY_VERIFY(form.isActiveWindow());
+        QTRY_COMPARE(QApplication::focusWidget(), lista);
+        EXPECT_EQ(lista->selectedText(), QStringLiteral("9999"));
+        QTest::keyClicks(lista, QStringLiteral("1"));
+        EXPECT_EQ(lista->text(), QStringLiteral("1"));
+    }
+    QTest::keyClick(lista, Qt::Key_Escape); // Cancelar: back to the number
+    EXPECT_EQ(QApplication::focusWidget(), form.txtFields[0]);
+    EXPECT_EQ(form.txtFields[0]->selectedText(), form.txtFields[0]->text());
+    QTest::keyClick(form.txtFields[0], Qt::Key_Escape); // Cerrar
+    EXPECT_EQ(m_finales, 1);
+    EXPECT_EQ(count(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("TIPO = 'M'")), 0);
+}
+
+// The folder tree opens with the package folder in view and highlighted, and shows the focus.
+// Its keys move the cursor only: the package folder changes on Enter or a click, and the
+// location below says so; what the boxes hold stays as typed.
+TEST_P(FormularioVentana, TheFolderTreeChangesTheFolderOnlyOnEnterOrAClick)
+{
+    for (const char *carpeta : {"ENVIAR/a", "ENVIAR/b", "OTRA"})
+        QDir(home()).mkpath(QString::fromLatin1(carpeta));
+    FrmEnvioIMaestros form;
+    mostrar(form);
+    auto *carpetas = qobject_cast<QFileSystemModel *>(form.Dir1->model());
+    ASSERT_NE(carpetas, nullptr);
+    const QString enviar = QDir(home()).filePath(QStringLiteral("ENVIAR"));
+    const QModelIndex inicial = carpetas->index(enviar);
+    const auto aLaVista = [&](const QModelIndex &i) {
+        const QRect fila = form.Dir1->visualRect(i);
+        return fila.isValid() && form.Dir1->viewport()->rect().contains(fila);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(aLaVista(inicial), 10000);
+    EXPECT_TRUE(form.Dir1->selectionModel()->isSelected(inicial));
+
+    llenar(form);
+    QTest::keyClick(form.txtFields[1], Qt::Key_Return);
+    QTest::keyClicks(form.txtFields[FormularioEnvio::kLista], QStringLiteral("77")); // not confirmed
+    form.Dir1->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(form.Dir1->palette().color(QPalette::Base), QColor(0, 255, 255));
+    const QString ubicacion = form.txtFields[FormularioEnvio::kUbicacion]->text();
+    for (const Qt::Key tecla : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(form.Dir1, tecla);
+    const QModelIndex cursor = form.Dir1->currentIndex();
+    ASSERT_NE(cursor, inicial);
+    EXPECT_EQ(form.logica().Dir1, enviar);
+    EXPECT_EQ(form.txtFields[FormularioEnvio::kUbicacion]->text(), ubicacion);
+    EXPECT_TRUE(form.Dir1->selectionModel()->isSelected(inicial));
+
+    QTest::keyClick(form.Dir1, Qt::Key_Return);
+    EXPECT_EQ(form.logica().Dir1, carpetas->filePath(cursor));
+    EXPECT_TRUE(form.txtFields[FormularioEnvio::kUbicacion]->text().startsWith(carpetas->filePath(cursor)));
+    EXPECT_TRUE(form.Dir1->selectionModel()->isSelected(cursor));
+    EXPECT_EQ(form.txtFields[FormularioEnvio::kLista]->text(), QStringLiteral("77"));
+
+    const QModelIndex otra = carpetas->index(QDir(home()).filePath(QStringLiteral("OTRA")));
+    form.Dir1->scrollTo(otra);
+    QTest::mouseClick(form.Dir1->viewport(), Qt::LeftButton, {}, form.Dir1->visualRect(otra).center());
+    EXPECT_EQ(form.logica().Dir1, carpetas->filePath(otra));
+    form.Dir1->clearFocus();
+    EXPECT_NE(form.Dir1->palette().color(QPalette::Base), QColor(0, 255, 255));
 }
 
 IMAESTROS_DATABASE_TESTS(FormularioVentana);
