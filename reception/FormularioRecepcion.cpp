@@ -110,11 +110,10 @@ int FormularioRecepcion::IndiceCampo(const QString &campo) const
     return platform::suite::gControles().IndiceCampo(campo, campos);
 }
 
-unsigned FormularioRecepcion::colorCaja(int indice, bool conFoco) const
+// The path box is white at rest too: the light cyan it had read as the focus it had left.
+unsigned FormularioRecepcion::colorCaja(bool conFoco) const
 {
-    if (conFoco)
-        return 0x00FFFF;                               // &H00FFFF00
-    return indice == kUbicacion ? 0xC0FFFF : 0xFFFFFF; // &H00FFFFC0, white
+    return conFoco ? 0x00FFFF : 0xFFFFFF; // &H00FFFF00, white
 }
 
 // ------------------------------------------------------------------ load and unload

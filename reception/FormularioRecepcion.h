@@ -108,9 +108,8 @@ public:
     void Inicializa();
     void DetalleOn(bool on);
     void VerRelacion() {}
-    // Background colour of a box (0xRRGGBB): cyan with the focus, white without it, light
-    // cyan for the path box.
-    unsigned colorCaja(int indice, bool conFoco) const;
+    // Background colour of a box (0xRRGGBB): cyan with the focus, white without it.
+    unsigned colorCaja(bool conFoco) const;
     int IndiceCampo(const QString &campo) const;
     // What the last GRABAR received (its outcome and counters).
     const ResumenRecepcion &ultimaRecepcion() const { return m_ultima; }

@@ -308,7 +308,7 @@ void FrmRecepcionIMaestros::refrescar()
 // The colour goes to the enabled look only: a locked box keeps the disabled look.
 void FrmRecepcionIMaestros::pintarCaja(int indice, bool conFoco)
 {
-    const unsigned rgb = m_logica.colorCaja(indice, conFoco);
+    const unsigned rgb = m_logica.colorCaja(conFoco);
     QPalette paleta = txtFields[indice]->palette();
     const QColor color(QRgb(0xFF000000u | rgb));
     paleta.setColor(QPalette::Active, QPalette::Base, color);

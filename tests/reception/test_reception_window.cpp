@@ -338,6 +338,35 @@ TEST_P(ReceptionWindow, TheBrowseButtonIsReachedByTab)
     EXPECT_TRUE(form.txtFields[2]->hasFocus());
 }
 
+// Only the box with the focus is cyan: each box, the path box too, is white again once the
+// focus has left it, for a Tab, the next box's Enter or a click elsewhere.
+TEST_P(ReceptionWindow, OnlyTheFocusedBoxIsCyan)
+{
+    FrmRecepcionIMaestros form(gDB());
+    mostrar(form);
+    const QColor cian(0, 255, 255);
+    const auto coloreadas = [&] {
+        QList<int> cajas;
+        for (int i = 0; i < form.txtFields.size(); ++i) {
+            if (form.txtFields[i]->palette().color(QPalette::Active, QPalette::Base) == cian)
+                cajas << i;
+        }
+        return cajas;
+    };
+    EXPECT_EQ(coloreadas(), QList<int>{0});
+    hastaLaRuta(form);
+    ASSERT_TRUE(form.txtFields[2]->hasFocus());
+    EXPECT_EQ(coloreadas(), QList<int>{2});
+    QTest::keyClick(form.txtFields[2], Qt::Key_Tab);
+    ASSERT_TRUE(form.CmdBuscar->hasFocus());
+    EXPECT_EQ(coloreadas(), QList<int>());
+    EXPECT_EQ(form.txtFields[2]->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    QTest::mouseClick(form.txtFields[2], Qt::LeftButton);
+    EXPECT_EQ(coloreadas(), QList<int>{2});
+    QTest::mouseClick(form.ChkSoloAltas, Qt::LeftButton);
+    EXPECT_EQ(coloreadas(), QList<int>());
+}
+
 // The progress labels are empty before a run; after one they show its counters until a
 // stored reception is consulted, which clears them with the bar.
 TEST_P(ReceptionWindow, AStoredReceptionShowsNoCountersOfTheLastRun)
