@@ -43,7 +43,8 @@ bool ejecutarAvisando(const QString &sentencia)
     const ado::Errors &errors = gDB().gCnn.errors();
     if (ok && errors.isEmpty())
         return true;
-    platform::msgBox(errors.isEmpty() ? sentencia : errors.Item(0).Description, platform::vbOKOnly);
+    platform::msgBox(errors.isEmpty() ? sentencia : errors.Item(0).Description,
+                     platform::vbOKOnly | platform::vbCritical);
     return false;
 }
 

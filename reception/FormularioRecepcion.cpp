@@ -250,7 +250,7 @@ void FormularioRecepcion::avisoFinal(const ResumenRecepcion &r)
                   .arg(r.rechazados)
                                                           : r.linea();
     // an end that is not the complete one is a warning, and looks like one
-    const int icono = r.fin == FinRecepcion::Completa ? 0 : platform::vbExclamation;
+    const int icono = r.fin == FinRecepcion::Completa ? platform::vbInformation : platform::vbExclamation;
     platform::msgBox(texto, platform::vbOKOnly | icono, tituloAplicacion());
 }
 

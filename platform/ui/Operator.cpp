@@ -33,6 +33,24 @@ QString answerName(int answer)
 }
 } // namespace
 
+int messageIcon(int style)
+{
+    constexpr int kIcons = vbCritical | vbQuestion | vbExclamation | vbInformation;
+    if (style & kIcons)
+        return style & kIcons;
+    switch (style & 0x0F) {
+    case vbOKCancel:
+    case vbYesNo:
+    case vbYesNoCancel:
+        return vbQuestion;
+    case vbAbortRetryIgnore:
+    case vbRetryCancel:
+        return vbCritical;
+    default:
+        return vbExclamation;
+    }
+}
+
 OperatorService &operatorService() { return *currentService(); }
 
 void setOperatorService(std::shared_ptr<OperatorService> service)

@@ -52,6 +52,11 @@ public:
     virtual Reply ask(const Question &question) = 0;
 };
 
+// The icon a message box shows: the one its style names, else the one its buttons say. Yes/No
+// and OK/Cancel ask (vbQuestion); Retry or Abort follow a failure (vbCritical); a lone OK is a
+// notice to read (vbExclamation). No box goes without one.
+int messageIcon(int style);
+
 // The service in force (unattended by default until the program installs another).
 OperatorService &operatorService();
 void setOperatorService(std::shared_ptr<OperatorService> service);

@@ -94,6 +94,32 @@ TEST(QtDialogOperator, AShortMessageIsAMessageBoxWithItsDefaultButton)
     EXPECT_EQ(platform::QtDialogOperator().ask(q).answer, platform::vbNo);
 }
 
+// A message whose caller named no icon still shows the one its buttons say.
+TEST(QtDialogOperator, AMessageWithoutAnIconGetsOne)
+{
+    testsupport::widgetApp();
+    const struct {
+        int style;
+        QMessageBox::Icon icon;
+    } cases[] = {{platform::vbOKOnly, QMessageBox::Warning},
+                 {platform::vbYesNo, QMessageBox::Question},
+                 {platform::vbRetryCancel, QMessageBox::Critical},
+                 {platform::vbOKOnly | platform::vbInformation, QMessageBox::Information}};
+    for (const auto &c : cases) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        const testsupport::WhenModal<> responder([&](QWidget &ventana) {
+            if (auto *box = qobject_cast<QMessageBox *>(&ventana))
+                shown = box->icon();
+            QTest::keyClick(&ventana, Qt::Key_Escape);
+        });
+        platform::Question q;
+        q.text = QStringLiteral("Se agotó el tiempo de espera de la consulta.");
+        q.style = c.style;
+        platform::QtDialogOperator().ask(q);
+        EXPECT_EQ(shown, c.icon) << c.style;
+    }
+}
+
 } // namespace
 
 // The file dialog tells types by name and dates as the program writes them, whatever the

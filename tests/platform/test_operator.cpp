@@ -40,3 +40,25 @@ TEST(Operator, ScriptedAnswersInOrderAndFlagsSurprises)
     EXPECT_EQ(msgBox(QStringLiteral("otra")), vbCancel);
     EXPECT_EQ(failures.size(), 1);
 }
+
+// Every message box gets an icon: the one its style names, else the one its buttons say.
+TEST(Operator, EveryMessageBoxHasAnIcon)
+{
+    const struct {
+        const char *name;
+        int style;
+        int icon;
+    } cases[] = {
+        {"named", vbOKOnly | vbInformation, vbInformation},
+        {"named, with a default button", vbYesNo | vbCritical | vbDefaultButton2, vbCritical},
+        {"named warning", vbRetryCancel | vbExclamation, vbExclamation},
+        {"a lone OK", vbOKOnly, vbExclamation},
+        {"Yes/No", vbYesNo | vbDefaultButton2, vbQuestion},
+        {"Yes/No/Cancel", vbYesNoCancel, vbQuestion},
+        {"OK/Cancel", vbOKCancel, vbQuestion},
+        {"Abort/Retry/Ignore", vbAbortRetryIgnore, vbCritical},
+        {"Retry/Cancel", vbRetryCancel, vbCritical},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(messageIcon(c.style), c.icon) << c.name;
+}

@@ -134,6 +134,7 @@ TEST_P(ReceptionForm, GrabarChecksTheBoxesAndSaysFinalizadoOnlyAfterACompleteRun
     form().txtFields[kUbicacion].texto = zip();
     operatorScript().expect("Finalizado", platform::vbOK);
     form().UtilNet1_click(QStringLiteral("GRABAR"));
+    EXPECT_EQ(operatorScript().asked().last().style, platform::vbOKOnly | platform::vbInformation);
     EXPECT_EQ(count("V_TA_UNIDAD"), 1);
     EXPECT_EQ(form().txtFields[kTransmision].texto, QStringLiteral("2"));
     EXPECT_TRUE(form().UtilNet1.cerrar);

@@ -50,7 +50,7 @@ std::vector<ButtonSpec> buttonsFor(int style)
 
 QMessageBox::Icon iconFor(int style)
 {
-    switch (style & 0x70) {
+    switch (messageIcon(style)) {
     case vbCritical:
         return QMessageBox::Critical;
     case vbQuestion:
