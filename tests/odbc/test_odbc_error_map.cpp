@@ -38,7 +38,9 @@ TEST(OdbcErrorMap, PostgreSqlStatesBecomeSqlServerNumbers)
         EXPECT_EQ(e.nativeError, c.native);
         EXPECT_EQ(e.number, c.number);
         EXPECT_EQ(e.sqlState.toStdString(), c.state);
-        EXPECT_EQ(e.description.toStdString(), "x");
+        if (c.number != errnum::Timeout) { // a time-out reads in Spanish (below)
+            EXPECT_EQ(e.description.toStdString(), "x");
+        }
     }
 }
 
@@ -83,6 +85,77 @@ TEST(OdbcErrorMap, FailedConnectsNameTheirCause)
     EXPECT_EQ(connect("FATAL:  database \"x\" does not exist").nativeError, 4060);
     EXPECT_EQ(connect("Connection refused").nativeError, 17);
     EXPECT_EQ(connect("Connection refused").number, errnum::GenericFailure);
+}
+
+// The engines' time-outs read in Spanish as SQLite's do; other statement errors keep the
+// server's text.
+TEST(OdbcErrorMap, TimeoutsReadInSpanish)
+{
+    const struct {
+        Engine platform;
+        const char *state;
+        const char *message;
+        const char *description;
+    } cases[] = {
+        {Engine::PostgreSQL, "57014",
+         "ERROR: canceling statement due to statement timeout;\nError while executing the query",
+         "Se agotó el tiempo de espera de la consulta."},
+        {Engine::PostgreSQL, "57014", "ERROR: canceling statement due to user request", "La consulta fue cancelada."},
+        {Engine::PostgreSQL, "55P03", "ERROR: canceling statement due to lock timeout",
+         "Se agotó el tiempo de espera del bloqueo: otro proceso tiene ocupados esos datos."},
+        {Engine::SqlServer, "HYT00", "[FreeTDS][SQL Server]Query timeout expired",
+         "Se agotó el tiempo de espera de la consulta."},
+        {Engine::PostgreSQL, "23505", "ERROR: duplicate key value violates unique constraint \"pk\"",
+         "duplicate key value violates unique constraint \"pk\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const BackendError e = OdbcErrorMap::map(c.platform, Phase::Executing,
+                                                 {QString::fromLatin1(c.state), 0, QString::fromLatin1(c.message)});
+        EXPECT_EQ(e.description.toStdString(), c.description);
+    }
+}
+
+// A failed connect says in Spanish what failed, the driver's text after it as a detail.
+TEST(OdbcErrorMap, FailedConnectsSayWhatFailedInSpanish)
+{
+    const QString target = QStringLiteral("servidor srv, usuario sa, controlador ODBC \"FreeTDS\"");
+    const struct {
+        Engine platform;
+        const char *state;
+        long native;
+        const char *message;
+        const char *cause;
+    } cases[] = {
+        {Engine::SqlServer, "08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source",
+         "el servidor no responde o no existe"},
+        {Engine::SqlServer, "08S01", 20009, "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable",
+         "el servidor no responde o no existe"},
+        {Engine::SqlServer, "28000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'.",
+         "el servidor no aceptó el usuario o la contraseña"},
+        {Engine::SqlServer, "42000", 4060, "[FreeTDS][SQL Server]Cannot open database \"VK\" requested by the login.",
+         "la base de datos no existe o el usuario no tiene acceso a ella"},
+        {Engine::SqlServer, "HYT00", 0, "[FreeTDS][SQL Server]Login timeout expired",
+         "el servidor no respondió a tiempo"},
+        {Engine::PostgreSQL, "08001", 101, "FATAL:  password authentication failed for user \"u\"",
+         "el servidor no aceptó el usuario o la contraseña"},
+        {Engine::PostgreSQL, "08001", 101, "FATAL:  database \"x\" does not exist",
+         "la base de datos no existe o el usuario no tiene acceso a ella"},
+        {Engine::PostgreSQL, "08001", 101, "could not connect to server: Connection refused",
+         "el servidor no responde o no existe"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString message = QString::fromLatin1(c.message);
+        const QString text =
+            OdbcErrorMap::connectFailure(c.platform, {QString::fromLatin1(c.state), c.native, message}, target);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("No se pudo conectar (") + target + QStringLiteral("): ")
+                                    + QString::fromUtf8(c.cause)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Detalle del controlador: ")
+                                  + message.mid(message.startsWith(QLatin1String("FATAL:")) ? 6 : 0).trimmed()))
+            << text.toStdString();
+    }
 }
 
 TEST(OdbcTypeMap, ColumnsReadAsTheSqliteBackendReportsThem)

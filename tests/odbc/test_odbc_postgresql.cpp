@@ -343,14 +343,19 @@ TEST(PgConnect, WrongPartsAreNamedInTheError)
         const char *what;
         QString connection;
         QString named;
+        const char *said; // what failed, in Spanish
     } cases[] = {
-        {"host", with("Server", QStringLiteral("no-such-host.invalid")), QStringLiteral("no-such-host.invalid")},
+        {"host", with("Server", QStringLiteral("no-such-host.invalid")), QStringLiteral("no-such-host.invalid"),
+         "el servidor no responde o no existe"},
         {"port",
          with("Server", QStringLiteral("127.0.0.1")).replace(good.value(QStringLiteral("Port")), QStringLiteral("1")),
-         QStringLiteral("puerto 1")},
-        {"user", with("UId", QStringLiteral("nadie")), QStringLiteral("usuario nadie")},
-        {"password", with("Pwd", QStringLiteral("equivocada")), QStringLiteral("password authentication failed")},
-        {"database", with("Database", QStringLiteral("odbc_sin_base")), QStringLiteral("odbc_sin_base")},
+         QStringLiteral("puerto 1"), "el servidor no responde o no existe"},
+        {"user", with("UId", QStringLiteral("nadie")), QStringLiteral("usuario nadie"),
+         "el servidor no aceptó el usuario o la contraseña"},
+        {"password", with("Pwd", QStringLiteral("equivocada")), QStringLiteral("password authentication failed"),
+         "el servidor no aceptó el usuario o la contraseña"},
+        {"database", with("Database", QStringLiteral("odbc_sin_base")), QStringLiteral("odbc_sin_base"),
+         "la base de datos no existe"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,6 +369,8 @@ TEST(PgConnect, WrongPartsAreNamedInTheError)
         } catch (const BackendFailure &f) {
             EXPECT_EQ(f.errors().front().number, errnum::GenericFailure);
             EXPECT_TRUE(f.errors().front().description.contains(c.named))
+                << f.errors().front().description.toStdString();
+            EXPECT_TRUE(f.errors().front().description.contains(QString::fromUtf8(c.said)))
                 << f.errors().front().description.toStdString();
         }
         EXPECT_LT(clock.elapsed(), 5000);

@@ -229,7 +229,7 @@ bool OdbcBackend::isOpen() const { return m_dbc && *m_dbc; }
                                            "odbcinst.ini): %3")
                                 .arg(m_target.driver, m_target.driverSetting, d.message);
         } else {
-            e.description = QStringLiteral("No se pudo conectar (%1): %2").arg(where, d.message);
+            e.description = OdbcErrorMap::connectFailure(m_platform, d, where);
         }
         e.number = errnum::GenericFailure;
         errors.push_back(e);

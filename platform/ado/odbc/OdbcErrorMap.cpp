@@ -42,6 +42,49 @@ bool isTimeout(const QString &state)
     return state == QLatin1String("HYT00") || state == QLatin1String("HYT01") || state == QLatin1String("57014");
 }
 
+// The engines' time-outs read as SQLite's (SqliteErrorMap): the statement's, a lock's.
+const QString kQueryTimeout = QStringLiteral("Se agotó el tiempo de espera de la consulta.");
+const QString kLockTimeout =
+    QStringLiteral("Se agotó el tiempo de espera del bloqueo: otro proceso tiene ocupados esos datos.");
+
+QString timeoutText(const OdbcDiagnostic &d)
+{
+    if (d.sqlState == QLatin1String("55P03"))
+        return kLockTimeout;
+    if (d.sqlState == QLatin1String("57014") && d.message.contains(QLatin1String("user request"), Qt::CaseInsensitive))
+        return QStringLiteral("La consulta fue cancelada.");
+    if (isTimeout(d.sqlState))
+        return kQueryTimeout;
+    return QString();
+}
+
+bool mentions(const QString &message, std::initializer_list<const char *> phrases)
+{
+    for (const char *phrase : phrases)
+        if (message.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// What a failed connect says went wrong, from its mapped number, its state and the driver's text.
+QString connectCause(long native, const OdbcDiagnostic &d)
+{
+    if (native == NativeLoginFailed || native == 18452 || d.sqlState.startsWith(QLatin1String("28"))
+        || mentions(d.message, {"login failed", "authentication failed"}))
+        return QStringLiteral("el servidor no aceptó el usuario o la contraseña");
+    if (native == NativeCannotOpenDatabase || d.sqlState == QLatin1String("3D000")
+        || mentions(d.message, {"cannot open database"}))
+        return QStringLiteral("la base de datos no existe o el usuario no tiene acceso a ella");
+    if (isTimeout(d.sqlState))
+        return QStringLiteral("el servidor no respondió a tiempo");
+    if (native == NativeServerUnreachable || d.sqlState.startsWith(QLatin1String("08"))
+        || mentions(d.message,
+                    {"unable to connect", "connection refused", "could not connect", "could not translate host name",
+                     "server is unavailable"}))
+        return QStringLiteral("el servidor no responde o no existe (revise su nombre, la instancia y el puerto)");
+    return QStringLiteral("el controlador no pudo abrir la conexión");
+}
+
 long numberFor(const QString &state)
 {
     if (isTimeout(state))
@@ -119,11 +162,21 @@ bool OdbcErrorMap::isConnectionLost(const OdbcDiagnostic &d)
     return false;
 }
 
+QString OdbcErrorMap::connectFailure(Engine platform, const OdbcDiagnostic &d, const QString &target)
+{
+    const BackendError e = map(platform, Phase::Connecting, d);
+    const QString detail = platform == Engine::PostgreSQL ? cleanPostgreSqlMessage(d.message) : d.message.trimmed();
+    return QStringLiteral("No se pudo conectar (%1): %2. Detalle del controlador: %3")
+        .arg(target, connectCause(e.nativeError, d), detail);
+}
+
 BackendError OdbcErrorMap::map(Engine platform, Phase phase, const OdbcDiagnostic &d)
 {
     BackendError e;
     e.sqlState = d.sqlState;
     e.description = platform == Engine::PostgreSQL ? cleanPostgreSqlMessage(d.message) : d.message;
+    if (const QString timeout = timeoutText(d); phase == Phase::Executing && !timeout.isEmpty())
+        e.description = timeout;
     e.number = numberFor(d.sqlState);
     e.nativeError = platform == Engine::PostgreSQL ? nativeForPostgreSqlState(d.sqlState) : d.nativeError;
     // The set-up's value conversions raise SQL Server's number as the state: "V0245" is 245.

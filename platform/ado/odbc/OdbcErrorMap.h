@@ -26,6 +26,9 @@ public:
     static long nativeForPostgreSqlState(const QString &sqlState);
     // The diagnostic says the link to the server is gone (not a refused statement).
     static bool isConnectionLost(const OdbcDiagnostic &diagnostic);
+    // A failed connect in Spanish: what failed at `target` (the server, the user or password,
+    // the database, the time), then the driver's own text as a detail.
+    static QString connectFailure(Engine platform, const OdbcDiagnostic &diagnostic, const QString &target);
 };
 
 } // namespace ado
