@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
@@ -122,8 +123,8 @@ TEST(QtDialogOperator, AMessageWithoutAnIconGetsOne)
 
 } // namespace
 
-// The file dialog tells types by name and dates as the program writes them, whatever the
-// machine's locale, and gives the file the operator picks.
+// The file dialog tells types by name, sizes and dates as the program writes them, whatever
+// the machine's locale, and gives the file the operator picks.
 TEST(DialogoArchivo, TypesAndDatesInTheProgramsWordsAndThePickedFile)
 {
     testsupport::widgetApp();
@@ -161,7 +162,29 @@ TEST(DialogoArchivo, TypesAndDatesInTheProgramsWordsAndThePickedFile)
         platform::elegirArchivo(nullptr, QStringLiteral("Paquete"), carpeta.path(), QStringLiteral("Paquetes (*.zip)"));
     ASSERT_TRUE(operador.ran());
     EXPECT_EQ(filas.value(QStringLiteral("ENVIAR")).value(1), QStringLiteral("Carpeta"));
+    EXPECT_EQ(filas.value(QStringLiteral("ENVIAR")).value(0), QString());
+    EXPECT_EQ(filas.value(QStringLiteral("Archivos.zip")).value(0), QStringLiteral("2 bytes"));
     EXPECT_EQ(filas.value(QStringLiteral("Archivos.zip")).value(1), QStringLiteral("Archivo ZIP"));
     EXPECT_EQ(filas.value(QStringLiteral("Archivos.zip")).value(2), QStringLiteral("31/12/2020 10:05"));
     EXPECT_EQ(elegido, QDir(carpeta.path()).filePath(QStringLiteral("Archivos.zip")));
+}
+
+TEST(DialogoArchivo, SizesInKilobytesAndMegabytes)
+{
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1 KB"},
+        {1025, "2 KB"}, // rounded up, as the desktop does
+        {78'000, "77 KB"},
+        {1024 * 1024 - 1, "1024 KB"},
+        {1024 * 1024, "1,0 MB"},
+        {1024 * 1024 * 3 / 2, "1,5 MB"},
+        {qint64(5) * 1024 * 1024 * 1024 + 1, "5,1 GB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::sizeText(c.bytes).toStdString(), c.text) << c.bytes;
 }

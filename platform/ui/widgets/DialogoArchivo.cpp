@@ -10,8 +10,12 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -52,22 +56,93 @@ private:
     const QIcon m_equipo = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
 };
 
-// The dialog's date column in the program's day/month/year, whatever the machine's locale.
-class FechasDelPrograma : public QIdentityProxyModel {
+constexpr int kColumnaTamano = 1;
+constexpr int kColumnaTipo = 2;
+constexpr int kColumnaFecha = 3;
+
+QString fechaDelPrograma(const QDateTime &fecha)
+{
+    return fecha.toString(regional().shortDateFormat + QStringLiteral(" HH:mm"));
+}
+
+// The dialog's sizes and dates in the program's words (KB, MB; day/month/year), whatever the
+// machine's locale: Qt writes KiB and the locale's date.
+class ColumnasDelPrograma : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &indice, int rol) const override
     {
-        constexpr int kColumnaFecha = 3;
         const auto *archivos = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (rol != Qt::DisplayRole || indice.column() != kColumnaFecha || !archivos)
+        if (rol != Qt::DisplayRole || !archivos)
             return QIdentityProxyModel::data(indice, rol);
-        const QDateTime fecha = archivos->lastModified(mapToSource(indice));
-        return fecha.isValid() ? fecha.toString(regional().shortDateFormat + QStringLiteral(" HH:mm")) : QString();
+        const QModelIndex original = mapToSource(indice);
+        switch (indice.column()) {
+        case kColumnaTamano:
+            return archivos->isDir(original) ? QString() : sizeText(archivos->size(original));
+        case kColumnaFecha: {
+            const QDateTime fecha = archivos->lastModified(original);
+            return fecha.isValid() ? fechaDelPrograma(fecha) : QString();
+        }
+        default:
+            return QIdentityProxyModel::data(indice, rol);
+        }
     }
 };
 
+// Each column as wide as the longest text it shows (and its title).
+void anchoDeColumnas(QTreeView *detalle)
+{
+    const QFontMetrics letra = detalle->fontMetrics();
+    const QFontMetrics titulo = detalle->header()->fontMetrics();
+    const auto ancho = [&](int columna, const QString &muestra) {
+        const QString rotulo = detalle->model()->headerData(columna, Qt::Horizontal).toString();
+        const int texto = std::max(letra.horizontalAdvance(muestra), titulo.horizontalAdvance(rotulo) + 16);
+        detalle->header()->resizeSection(columna, texto + 24);
+    };
+    ancho(kColumnaTamano, sizeText(qint64(1023) * 1024 * 1024 + 900 * 1024)); // "1023,9 MB"
+    ancho(kColumnaTipo, QStringLiteral("Archivo XLSX"));
+    ancho(kColumnaFecha, fechaDelPrograma(QDateTime(QDate(2000, 12, 31), QTime(23, 59))));
+}
+
+// Once shown, the dialog widens until its columns need no sideways scrolling, as far as its
+// screen has room, and stays on the screen; on a screen still too narrow the names give way.
+void anchoParaLasColumnas(QFileDialog &dialogo, QTreeView *detalle)
+{
+    const int falta = detalle->header()->length() - detalle->viewport()->width();
+    const QScreen *pantalla = dialogo.screen();
+    if (falta <= 0 || !pantalla)
+        return;
+    const QRect libre = pantalla->availableGeometry();
+    const int marco = dialogo.frameGeometry().width() - dialogo.width();
+    const int ancho = std::min(dialogo.width() + falta, libre.width() - marco);
+    const int sobra = falta - (ancho - dialogo.width());
+    dialogo.resize(ancho, dialogo.height());
+    if (dialogo.frameGeometry().right() > libre.right())
+        dialogo.move(std::max(libre.left(), libre.right() - dialogo.frameGeometry().width() + 1), dialogo.y());
+    if (sobra > 0) {
+        const int nombres = detalle->header()->sectionSize(0);
+        detalle->header()->resizeSection(0, std::max(nombres - sobra, detalle->fontMetrics().averageCharWidth() * 15));
+    }
+}
+
 } // namespace
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kKB = 1024;
+    if (bytes < kKB)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < kKB * kKB)
+        return QStringLiteral("%1 KB").arg((bytes + kKB - 1) / kKB); // rounded up, as the desktop does
+    const bool gigas = bytes >= kKB * kKB * kKB;
+    const qint64 unidad = gigas ? kKB * kKB * kKB : kKB * kKB;
+    const qint64 decimas = (bytes * 10 + unidad - 1) / unidad;
+    return QStringLiteral("%1%2%3 %4")
+        .arg(decimas / 10)
+        .arg(regional().decimalSeparator)
+        .arg(decimas % 10)
+        .arg(gigas ? QStringLiteral("GB") : QStringLiteral("MB"));
+}
 
 QAbstractFileIconProvider *iconosSinLeer()
 {
@@ -90,12 +165,10 @@ QString elegirArchivo(QWidget *padre, const QString &titulo, const QString &carp
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     dialogo.setIconProvider(iconosSinLeer());
-    dialogo.setProxyModel(new FechasDelPrograma(&dialogo));
-    // the date column as wide as a whole date and time
+    dialogo.setProxyModel(new ColumnasDelPrograma(&dialogo));
     if (auto *detalle = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        const QString muestra = QDateTime(QDate(2000, 12, 31), QTime(23, 59))
-                                    .toString(regional().shortDateFormat + QStringLiteral(" HH:mm"));
-        detalle->header()->resizeSection(3, detalle->fontMetrics().horizontalAdvance(muestra) + 24);
+        anchoDeColumnas(detalle);
+        QTimer::singleShot(0, &dialogo, [&dialogo, detalle] { anchoParaLasColumnas(dialogo, detalle); });
     }
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return QString();

@@ -19,9 +19,12 @@ QAbstractFileIconProvider *iconosSinLeer();
 // A model of folders only: no files listed, nothing watched, no icon read from a folder.
 void soloCarpetas(QFileSystemModel &modelo);
 
-// Qt's own open-file dialog (the desktop's reads files to tell their types), with the types
-// and dates in the program's words. `filtro` in Qt's form ("Paquetes (*.zip)"). "" when
-// cancelled.
+// A file's size as the program writes it: "512 bytes", "76 KB" (rounded up), "1,5 MB", "2,1 GB".
+QString sizeText(qint64 bytes);
+
+// Qt's own open-file dialog (the desktop's reads files to tell their types), with the sizes,
+// types and dates in the program's words, each column wide enough for them. `filtro` in Qt's
+// form ("Paquetes (*.zip)"). "" when cancelled.
 QString elegirArchivo(QWidget *padre, const QString &titulo, const QString &carpeta, const QString &filtro);
 
 } // namespace platform
