@@ -13,8 +13,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +31,20 @@ public:
         return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
     }
 };
+
+// The width a box needs to show `texto` whole, as QLineEdit measures its own hint: the text, its
+// inner margins, the cursor and the frame the style draws.
+int anchoPara(const QLineEdit *caja, const QString &texto)
+{
+    const QFontMetrics fm = caja->fontMetrics();
+    const QMargins tm = caja->textMargins();
+    const QMargins cm = caja->contentsMargins();
+    QStyleOptionFrame opcion;
+    opcion.initFrom(caja);
+    opcion.lineWidth = caja->hasFrame() ? caja->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcion, caja) : 0;
+    const int contenido = fm.horizontalAdvance(texto) + 2 * 2 + 2 + tm.left() + tm.right() + cm.left() + cm.right();
+    return caja->style()->sizeFromContents(QStyle::CT_LineEdit, &opcion, QSize(contenido, fm.height()), caja).width();
+}
 
 } // namespace
 
@@ -89,7 +107,10 @@ void frmAcceso::disponer()
     const int letra = fontMetrics().averageCharWidth();
     TxtDbName->setMinimumWidth(40 * letra);
     TxtServidor->setMinimumWidth(30 * letra);
-    lstBases->setMinimumWidth(30 * letra);
+    lstBases->setMinimumWidth(24 * letra);
+    // and each hint shows whole
+    for (QLineEdit *caja : {TxtDbName, TxtServidor, TxtUserId})
+        caja->setMinimumWidth(std::max(caja->minimumWidth(), anchoPara(caja, caja->placeholderText())));
     form->addRow(QStringLiteral("Plataforma"), CboPlataformaDB);
     form->addRow(QStringLiteral("Servidor"), TxtServidor);
     form->addRow(QStringLiteral("Puerto"), TxtPuerto);
