@@ -48,6 +48,10 @@ QPushButton *boton(const char *nombre, const char *texto, QWidget *parent)
 
 const QColor kCian(0, 255, 255); // the colour of the control that has the focus
 
+// The picture's side, and the least it takes on a screen too small for the whole form.
+constexpr int kLadoImagen = 200;
+constexpr int kLadoImagenMenor = 120;
+
 void colorDeFondo(QWidget *w, const QColor &color)
 {
     QPalette p = w->palette();
@@ -66,6 +70,18 @@ bool dejaLaCaja(const QFocusEvent *event)
 }
 
 bool esEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+// Scrolls the area so that the whole control is in sight, when the view is wide and tall enough
+// for it (a box's own scroll would show only its cursor), with some room around it.
+void mostrarEntero(QScrollArea *area, const QWidget *control)
+{
+    const QRect r(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+    const QSize vista = area->viewport()->size();
+    const int mx = std::clamp((vista.width() - r.width()) / 2, 0, 50);
+    const int my = std::clamp((vista.height() - r.height()) / 2, 0, 50);
+    area->ensureVisible(r.right(), r.bottom(), mx, my);
+    area->ensureVisible(r.left(), r.top(), mx, my);
+}
 
 // The fields' area asks for all the room its fields want; the window gives what the screen has
 // and the area scrolls the rest (a plain QScrollArea asks for a fixed fraction of that).
@@ -134,7 +150,7 @@ void FrmArtAlta::crearControles()
 
     PicLogo = new QLabel(this);
     PicLogo->setObjectName(QStringLiteral("PicLogo"));
-    PicLogo->setFixedSize(200, 200);
+    PicLogo->setFixedSize(kLadoImagen, kLadoImagen);
     PicLogo->setFrameShape(QFrame::Box);
     PicLogo->setAlignment(Qt::AlignCenter);
     imglogo = new QLabel(PicLogo);
@@ -456,7 +472,7 @@ void FrmArtAlta::pintarFoco(QWidget *enfocado)
         boton->setPalette(p);
     }
     if (enfocado && areaDeCampos->widget()->isAncestorOf(enfocado))
-        areaDeCampos->ensureWidgetVisible(enfocado);
+        mostrarEntero(areaDeCampos, enfocado);
 }
 
 // Enter moves on to the next box the operator fills, in the order Tab follows, and from the
@@ -500,10 +516,20 @@ void FrmArtAlta::ajustarALaPantalla()
     const QScreen *pantalla = screen();
     if (!pantalla)
         return;
+    const QSize tope = pantalla->availableGeometry().size() - QSize(10, 40);
     // The long texts wrap into more lines the narrower the window is: its least height is
     // the one its least width needs, or the picture's column would be squeezed onto itself.
-    setMinimumHeight(layout()->totalMinimumHeightForWidth(minimumSizeHint().width()));
-    const QSize tope = pantalla->availableGeometry().size() - QSize(10, 40);
+    const auto alturaMinima = [this] { return layout()->totalMinimumHeightForWidth(minimumSizeHint().width()); };
+    // What the screen lacks is taken from the picture first (1024x768 at scale 1.5).
+    const int falta = std::max(alturaMinima() - tope.height(), minimumSizeHint().width() - tope.width());
+    if (falta > 0) {
+        const int lado = std::max(kLadoImagenMenor, kLadoImagen - falta);
+        PicLogo->setFixedSize(lado, lado);
+        TamanoDeImagen(*this);
+        layout()->invalidate();
+        layout()->activate();
+    }
+    setMinimumHeight(alturaMinima());
     QSize tamano = sizeHint();
     tamano.setWidth(std::min(tamano.width(), tope.width()));
     if (layout()->hasHeightForWidth())

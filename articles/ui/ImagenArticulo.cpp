@@ -62,4 +62,13 @@ void ConectarImagen(FrmArtAlta &ventana)
     mostrar(ventana, *modelo);
 }
 
+void TamanoDeImagen(FrmArtAlta &ventana)
+{
+    auto *modelo = qobject_cast<ModeloConImagen *>(&ventana.modelo());
+    if (!modelo)
+        return;
+    modelo->PicLogo.tamano = ventana.PicLogo->size();
+    mostrar(ventana, *modelo);
+}
+
 } // namespace articles::ui
