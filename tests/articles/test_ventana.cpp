@@ -469,8 +469,8 @@ TEST_P(ArticleWindow, WhatIsTypedAfterARefusalReplacesTheRefusedValue)
         QTest::keyClicks(caja, QString::fromUtf8(c.valor));
         operatorScript().expect(QString::fromUtf8(c.mensaje), platform::vbOK);
         QTest::keyClick(caja, c.tecla);
-        QTRY_VERIFY(ventana.isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), caja);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ventana.isActiveWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == caja; }));
         EXPECT_EQ(operatorScript().pending(), 0);
         EXPECT_EQ(caja->selectedText(), QString::fromUtf8(c.valor));
 

@@ -658,8 +658,8 @@ TEST_P(FormularioVentana, ARefusedListIsTypedOverAndLaterCommandsWork)
             QTest::mouseClick(boton(form, toolbar::Boton::Grabar), Qt::LeftButton);
         else
             QTest::keyClick(lista, Qt::Key_Return);
-        QTRY_VERIFY(form.isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), lista);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == lista; }));
         EXPECT_EQ(lista->selectedText(), QStringLiteral("9999"));
         QTest::keyClicks(lista, QStringLiteral("1"));
         EXPECT_EQ(lista->text(), QStringLiteral("1"));
@@ -689,7 +689,7 @@ TEST_P(FormularioVentana, TheFolderTreeChangesTheFolderOnlyOnEnterOrAClick)
         const QRect fila = form.Dir1->visualRect(i);
         return fila.isValid() && form.Dir1->viewport()->rect().contains(fila);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(aLaVista(inicial), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aLaVista(inicial); }, 10000));
     EXPECT_TRUE(form.Dir1->selectionModel()->isSelected(inicial));
 
     llenar(form);
