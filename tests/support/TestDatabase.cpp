@@ -128,10 +128,12 @@ private:
         for (const ado::Row &row : settings.rows) {
             const QString setting = row.at(0).toString();
             const qsizetype eq = setting.indexOf(QLatin1Char('='));
-            runSql(backend,
-                   QStringLiteral("ALTER DATABASE %1 SET %2 = %3")
-                       .arg(backend.quoteIdentifier(to), setting.left(eq),
-                            backend.literal(platform::Variant(setting.mid(eq + 1)))));
+            // as written: the translator would take SET for a statement of its own
+            std::vector<ado::BackendError> warnings;
+            backend
+                .prepareNative(QStringLiteral("ALTER DATABASE \"%1\" SET %2 = %3")
+                                   .arg(to, setting.left(eq), backend.literal(platform::Variant(setting.mid(eq + 1)))))
+                ->execute({}, 60, warnings);
         }
     }
 
