@@ -218,7 +218,7 @@ TEST_P(ArticleWindow, LettersInAnAmountAreToldAndKeepTheFocus)
     QTest::keyClicks(costo, QStringLiteral("12 pesos"));
     operatorScript().expect(QStringLiteral("Costo debe ser un número, por ejemplo 1.234,56."), platform::vbOK);
     QTest::keyClick(costo, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), costo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == costo; }));
     EXPECT_EQ(operatorScript().asked().last().title, QStringLiteral("Aviso al operador..."));
 
     QLineEdit *precio = ventana.txtFields[Form::kPrecio];

@@ -87,7 +87,8 @@ TEST_P(ArticleWindowOnScreen, AtItsSmallestNothingOverlaps)
     FrmArtAlta ventana;
     testsupport::showActive(ventana);
     ventana.resize(ventana.minimumSize());
-    QTRY_COMPARE(ventana.size(), ventana.minimumSize());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.size() == ventana.minimumSize(); }))
+        << ventana.width() << 'x' << ventana.height();
     ventana.layout()->activate();
     const QList<QWidget *> controles = {
         ventana.Label1,       ventana.Label3,      ventana.Label2,    ventana.areaDeCampos, ventana.PicLogo,

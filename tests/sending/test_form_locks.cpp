@@ -114,7 +114,7 @@ TEST_P(EnvioConLector, ADesktopSendingKeepsItsLocksWhileAnotherProcessReads)
     QAbstractItemModel *carpetas = form.Dir1->model();
     const QModelIndex enviar = form.Dir1->currentIndex();
     ASSERT_TRUE(enviar.isValid());
-    QTRY_VERIFY_WITH_TIMEOUT(carpetas->rowCount(enviar.parent()) > 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return carpetas->rowCount(enviar.parent()) > 0; }, 10000));
     QTest::keyClick(form.txtFields[0], Qt::Key_Return);
     QTest::keyClicks(form.txtFields[1], QStringLiteral("Ana"));
     operatorScript().expect(QStringLiteral("Envío finalizado"), platform::vbOK);
