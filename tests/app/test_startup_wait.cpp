@@ -4,6 +4,7 @@
 // its write transaction. Also what a start leaves for the next (rows of ended runs closed) and
 // the summary line of an unattended run that could not start.
 
+#include "Corrida.h"
 #include "ProgramRun.h"
 
 #include "tests/support/ProgramPostgres.h"
@@ -42,6 +43,14 @@
 #include <optional>
 
 namespace {
+// The bounds are the operator's; a sanitizer build runs every step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSlower = 3;
+#else
+constexpr qint64 kSlower = 1;
+#endif
+
+using apptest::Corrida;
 
 enum class Motor { SQLite, PostgreSQL };
 
@@ -285,8 +294,9 @@ TEST_P(DesktopStart, BehindAnotherProcessTheWindowSaysSoAndTheOperatorMayLeave)
         const qint64 ended = clock.elapsed();
         EXPECT_EQ(started.code(), c.code) << started.message().toStdString();
         EXPECT_TRUE(operador.ran()) << "no window";
-        EXPECT_LT(shown, 2000) << "the window came late: " << shown << " ms";
-        EXPECT_LT(ended - acted, 2500) << "it ended late after the operator's word: " << ended - acted << " ms";
+        EXPECT_LT(shown, 2000 * kSlower) << "the window came late: " << shown << " ms";
+        EXPECT_LT(ended - acted, 2500 * kSlower)
+            << "it ended late after the operator's word: " << ended - acted << " ms";
         EXPECT_EQ(waitWindow(), nullptr) << "the window stayed";
         other.release();
         const int written = c.code == 0 ? 1 : 0;
@@ -302,76 +312,6 @@ TEST_P(DesktopStart, BehindAnotherProcessTheWindowSaysSoAndTheOperatorMayLeave)
 INSTANTIATE_TEST_SUITE_P(Motores, DesktopStart, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), nombre);
 
 // ---------------------------------------------------------------- the real program
-
-// One run of the program, left to go on while the test watches it.
-class Corrida {
-public:
-    Corrida(const QStringList &argumentos, const QMap<QString, QString> &entorno, bool escritorio)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(variable));
-        if (escritorio)
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (auto it = entorno.cbegin(); it != entorno.cend(); ++it)
-            env.insert(it.key(), it.value());
-        m_proceso.setProcessEnvironment(env);
-        m_reloj.start();
-        m_proceso.start(QStringLiteral(IMAESTROS_BIN), argumentos);
-        m_proceso.waitForStarted();
-        m_pid = m_proceso.processId();
-    }
-    ~Corrida()
-    {
-        if (m_proceso.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_pid), SIGCONT);
-            m_proceso.kill();
-            m_proceso.waitForFinished();
-        }
-    }
-    qint64 pid() const { return m_pid; }
-    bool corriendo() { return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0); }
-    void detener() { ::kill(pid_t(m_pid), SIGSTOP); }
-    void seguir() { ::kill(pid_t(m_pid), SIGCONT); }
-    void matar()
-    {
-        m_proceso.kill();
-        m_proceso.waitForFinished();
-    }
-    // Milliseconds from the start until standard error held `texto`; -1 when it ended first
-    // or `limite` passed.
-    qint64 hastaQueDiga(const QString &texto, int limite = 30000)
-    {
-        while (!m_error.contains(texto)) {
-            if (!corriendo() || m_reloj.elapsed() > limite)
-                return -1;
-            m_proceso.waitForReadyRead(20);
-            leer();
-        }
-        return m_reloj.elapsed();
-    }
-    int fin()
-    {
-        if (!m_proceso.waitForFinished(120000))
-            return -1;
-        leer();
-        return m_proceso.exitStatus() == QProcess::NormalExit ? m_proceso.exitCode() : -1;
-    }
-    const QString &error() const { return m_error; }
-    std::string diagnostico() const { return (m_salida + QStringLiteral("\n--- stderr:\n") + m_error).toStdString(); }
-
-private:
-    void leer()
-    {
-        m_error += QString::fromLocal8Bit(m_proceso.readAllStandardError());
-        m_salida += QString::fromLocal8Bit(m_proceso.readAllStandardOutput());
-    }
-    QProcess m_proceso;
-    qint64 m_pid = 0;
-    QElapsedTimer m_reloj;
-    QString m_error;
-    QString m_salida;
-};
 
 class DesktopProgram : public ::testing::TestWithParam<Motor> {
 protected:
@@ -390,7 +330,7 @@ protected:
         QStringList argumentos = m_base->items();
         if (!escritorio)
             argumentos << QStringLiteral("@ParametroAdicional=AUTO");
-        return std::make_unique<Corrida>(argumentos, m_base->environment(), escritorio);
+        return std::make_unique<Corrida>(QStringLiteral(IMAESTROS_BIN), argumentos, m_base->environment(), escritorio);
     }
     // Whether the database is inside a write transaction of another process.
     bool escribiendo() const
@@ -404,16 +344,7 @@ protected:
     }
     bool detenerEscribiendo(Corrida &c)
     {
-        while (c.corriendo()) {
-            if (escribiendo()) {
-                c.detener();
-                if (escribiendo())
-                    return true;
-                c.seguir();
-            }
-            QThread::usleep(500);
-        }
-        return false;
+        return apptest::detenerEscribiendo(c, [this] { return escribiendo(); });
     }
     // The access row a run of the program noted as its own, 0 before it wrote one.
     int filaDe(qint64 pid) const
@@ -461,7 +392,7 @@ TEST_P(DesktopProgram, BehindAStoppedReceptionItSaysSoAndTheNextStartClosesWhatA
         const qint64 aviso = escritorio->hastaQueDiga(kEspera, 20000);
         ASSERT_GE(aviso, 0) << escritorio->diagnostico();
         std::printf("the desktop said it waits %lld ms after it started\n", aviso);
-        EXPECT_LT(aviso, 5000) << "it did not say at once that it waits";
+        EXPECT_LT(aviso, 5000 * kSlower) << "it did not say at once that it waits";
         EXPECT_TRUE(escritorio->error().contains(
             QStringLiteral("una recepción desatendida (proceso %1, desde").arg(recepcion->pid())))
             << escritorio->diagnostico();

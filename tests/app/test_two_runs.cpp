@@ -5,6 +5,7 @@
 // run that loses its lock meanwhile (its server session ended, its lock file removed) lets the
 // second run whole and then ends failed, committing nothing more.
 
+#include "Corrida.h"
 #include "ProgramRun.h"
 
 #include "platform/ado/Command.h"
@@ -35,75 +36,14 @@
 
 namespace {
 
+using apptest::Corrida;
+
 enum class Motor { SQLite, PostgreSQL };
 
 std::string nombre(const ::testing::TestParamInfo<Motor> &info)
 {
     return info.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
 }
-
-// One run of the program, started and left to go on while the test watches it.
-class Corrida {
-public:
-    Corrida(const QStringList &argumentos, const QMap<QString, QString> &entorno)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *nombre : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(nombre));
-        for (auto it = entorno.cbegin(); it != entorno.cend(); ++it)
-            env.insert(it.key(), it.value());
-        m_proceso.setProcessEnvironment(env);
-        m_reloj.start();
-        m_proceso.start(QStringLiteral(IMAESTROS_BIN), argumentos);
-        m_proceso.waitForStarted();
-        m_pid = m_proceso.processId();
-    }
-    ~Corrida()
-    {
-        if (m_proceso.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_proceso.processId()), SIGCONT);
-            m_proceso.kill();
-            m_proceso.waitForFinished();
-        }
-    }
-    qint64 pid() const { return m_pid; } // also once it ended
-    bool corriendo() { return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0); }
-    void detener() { ::kill(pid_t(pid()), SIGSTOP); }
-    void seguir() { ::kill(pid_t(pid()), SIGCONT); }
-    // Milliseconds from the start until standard error held `texto`; -1 when it ended first.
-    qint64 hastaQueDiga(const QString &texto, int limite = 30000)
-    {
-        while (!m_error.contains(texto)) {
-            if (!corriendo() || m_reloj.elapsed() > limite)
-                return -1;
-            m_proceso.waitForReadyRead(20);
-            m_error += QString::fromLocal8Bit(m_proceso.readAllStandardError());
-            m_salida += QString::fromLocal8Bit(m_proceso.readAllStandardOutput());
-        }
-        return m_reloj.elapsed();
-    }
-    // The exit status, -1 when it crashed or did not end within two minutes.
-    int fin()
-    {
-        if (!m_proceso.waitForFinished(120000))
-            return -1;
-        m_error += QString::fromLocal8Bit(m_proceso.readAllStandardError());
-        m_salida += QString::fromLocal8Bit(m_proceso.readAllStandardOutput());
-        m_segundos = double(m_reloj.elapsed()) / 1000.0;
-        return m_proceso.exitStatus() == QProcess::NormalExit ? m_proceso.exitCode() : -1;
-    }
-    double segundos() const { return m_segundos; }
-    const QString &salida() const { return m_salida; }
-    std::string diagnostico() const { return (m_salida + QStringLiteral("\n--- stderr:\n") + m_error).toStdString(); }
-
-private:
-    QProcess m_proceso;
-    qint64 m_pid = 0;
-    QElapsedTimer m_reloj;
-    QString m_error;
-    QString m_salida;
-    double m_segundos = 0;
-};
 
 class DosCorridas : public ::testing::TestWithParam<Motor> {
 protected:
@@ -159,12 +99,12 @@ protected:
     }
     std::unique_ptr<Corrida> empezar(bool envio, int espera = 120)
     {
-        return std::make_unique<Corrida>(desatendida(envio), entorno(espera));
+        return std::make_unique<Corrida>(QStringLiteral(IMAESTROS_BIN), desatendida(envio), entorno(espera));
     }
     // A run on its own, to the end.
     int sola(bool envio, QString *salida = nullptr)
     {
-        Corrida c(desatendida(envio), entorno(120));
+        Corrida c(QStringLiteral(IMAESTROS_BIN), desatendida(envio), entorno(120));
         const int estado = c.fin();
         if (salida)
             *salida = c.salida();
@@ -189,16 +129,7 @@ protected:
     // Stops `c` inside one of its write transactions; false when it ended first.
     bool detenerEscribiendo(Corrida &c)
     {
-        while (c.corriendo()) {
-            if (escribiendo()) {
-                c.detener();
-                if (escribiendo())
-                    return true;
-                c.seguir();
-            }
-            QThread::usleep(500);
-        }
-        return false;
+        return apptest::detenerEscribiendo(c, [this] { return escribiendo(); });
     }
     // The run lock's holder on PostgreSQL: its session's process id, "" when nobody holds it.
     QString duenoDelBloqueo() const
