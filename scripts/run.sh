@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build_dir="${BUILD_DIR:-build}"
 echo "run: building into $build_dir/ (the first build takes a few minutes)"
-scripts/build.sh
+# The programs, the manual page and the sqlite3 extension; the tests are left to scripts/test.sh.
+scripts/build.sh imaestros imaestros-dbinit imaestros-sample imaestros_manual_page imaestros_sqlite
 
 home="${IMAESTROS_HOME:-$PWD/run}"
 mkdir -p "$home"
