@@ -32,20 +32,11 @@ Corrida::~Corrida()
     }
 }
 
-bool Corrida::corriendo()
-{
-    return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0);
-}
+bool Corrida::corriendo() { return m_proceso.state() == QProcess::Running && !m_proceso.waitForFinished(0); }
 
-void Corrida::detener()
-{
-    ::kill(pid_t(m_pid), SIGSTOP);
-}
+void Corrida::detener() { ::kill(pid_t(m_pid), SIGSTOP); }
 
-void Corrida::seguir()
-{
-    ::kill(pid_t(m_pid), SIGCONT);
-}
+void Corrida::seguir() { ::kill(pid_t(m_pid), SIGCONT); }
 
 void Corrida::matar()
 {

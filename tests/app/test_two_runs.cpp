@@ -177,8 +177,11 @@ protected:
         comando.setCommandText(sql);
         comando.Execute();
     }
-    // Whether the log says that the run of process `pid` lost the run lock.
-    bool dijoQuePerdio(qint64 pid) const
+    // Whether the log says that the run of process `pid` lost the run lock, or, with
+    // `oSinConexion`, that it could not connect again before it found out: a stop that falls
+    // inside a reconnect (PostgreSQL reconnects to change the transactions' mode) lets the
+    // connect's time-out pass, and the run ends failed before its next commit.
+    bool dijoQuePerdio(qint64 pid, bool oSinConexion = false) const
     {
         QFile log(m_dir.filePath(QStringLiteral("imaestros.log")));
         if (!log.open(QIODevice::ReadOnly))
@@ -186,7 +189,9 @@ protected:
         const QString marca = QStringLiteral("[%1").arg(pid);
         // Windows-1252, as the log is written: its accented letters are Latin-1's.
         for (const QString &linea : QString::fromLatin1(log.readAll()).split(QLatin1Char('\n')))
-            if (linea.contains(marca) && linea.contains(QStringLiteral("Se perdió el bloqueo \"imaestros_corrida\"")))
+            if (linea.contains(marca)
+                && (linea.contains(QStringLiteral("Se perdió el bloqueo \"imaestros_corrida\""))
+                    || (oSinConexion && linea.contains(QStringLiteral("No se pudo conectar")))))
                 return true;
         return false;
     }
@@ -224,10 +229,10 @@ protected:
     }
     // The first run, gone on after a second ran whole under the lock the first lost: it ends
     // failed, says why in the log and writes nothing more.
-    void terminaFallidaSinEscribir(Corrida &primera, const QString &sinLaPrimera)
+    void terminaFallidaSinEscribir(Corrida &primera, const QString &sinLaPrimera, bool detenida = false)
     {
         EXPECT_EQ(primera.fin(), 12) << primera.diagnostico();
-        EXPECT_TRUE(dijoQuePerdio(primera.pid())) << primera.diagnostico();
+        EXPECT_TRUE(dijoQuePerdio(primera.pid(), detenida)) << primera.diagnostico();
         EXPECT_TRUE(sinLaPrimera == estado()) << "the first run wrote after the second";
     }
 
@@ -323,7 +328,7 @@ TEST_P(DosCorridas, AFirstRunThatLostItsLockWhileStoppedEndsFailed)
     ASSERT_EQ(sola(false), 0) << "the second run did not go whole";
     const QString sinLaPrimera = estado();
     primera->seguir();
-    terminaFallidaSinEscribir(*primera, sinLaPrimera);
+    terminaFallidaSinEscribir(*primera, sinLaPrimera, true);
 }
 
 // On a server engine only.
