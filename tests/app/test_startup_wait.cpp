@@ -108,8 +108,14 @@ public:
     {
         ado::Connection probe;
         try {
-            probe.setConnectionTimeout(1);
+            probe.setConnectionTimeout(sqlite() ? 1 : 15);
             probe.Open(connectionString());
+        } catch (const platform::RuntimeError &) {
+            // An embedded file locked whole keeps even the opening out; a server slow to
+            // answer on a busy machine says nothing of its locks.
+            return sqlite();
+        }
+        try {
             probe.setCommandTimeout(1);
             probe.Execute(QStringLiteral("UPDATE Control_Acceso SET EGRESO = EGRESO WHERE Id = -1"));
             return false;
