@@ -54,7 +54,8 @@ public:
     // fastest road for many statements in one transaction, for callers that roll back the
     // whole transaction when a statement fails: on PostgreSQL statements are then prepared on
     // the server and none is wrapped in a savepoint, and after a failure every statement fails
-    // (native 3930) until the caller rolls back. SQLite and SQL Server always roll back the
+    // (native 3930) until the caller rolls back, whole or to a savepoint it took (EngineTraits::
+    // rollbackToSavepointStatement). SQLite and SQL Server always roll back the
     // statement alone. Kept across Close and Open; changing it on an open PostgreSQL
     // connection opens it again (not inside a transaction: raises).
     bool StatementRollback() const { return m_statementRollback; }

@@ -175,4 +175,38 @@ QString EngineTraits::analyzeStatement(const QString &table) const
     return engine == Engine::PostgreSQL ? QStringLiteral("ANALYZE ") + table : QString();
 }
 
+bool EngineTraits::failedStatementUndoneAlone() const { return engine == Engine::SQLite; }
+
+QString EngineTraits::savepointStatement(const QString &name) const
+{
+    // With implicit transactions (ODBC's manual commit) SAVE TRANSACTION begins none, and
+    // fails before the transaction's first statement.
+    if (engine == Engine::SqlServer)
+        return QStringLiteral("IF @@TRANCOUNT > 0 SAVE TRANSACTION ") + name;
+    return QStringLiteral("SAVEPOINT ") + name;
+}
+
+QString EngineTraits::rollbackToSavepointStatement(const QString &name) const
+{
+    if (engine == Engine::SqlServer)
+        return QStringLiteral("ROLLBACK TRANSACTION ") + name;
+    return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+}
+
+QString EngineTraits::releaseSavepointStatement(const QString &name) const
+{
+    // SQL Server and Oracle keep a savepoint until the transaction ends.
+    if (engine == Engine::SqlServer || engine == Engine::Oracle)
+        return QString();
+    return QStringLiteral("RELEASE SAVEPOINT ") + name;
+}
+
+bool EngineTraits::rollsBackToSavepoint(const QString &sql) const
+{
+    // The statement of a savepoint named, not the transaction's whole rollback
+    const QString start = rollbackToSavepointStatement(QString());
+    const QString text = sql.trimmed();
+    return text.size() > start.size() && text.startsWith(start, Qt::CaseInsensitive);
+}
+
 } // namespace ado

@@ -60,6 +60,21 @@ struct EngineTraits {
     QString indexLookupHint() const;
     // Gives a freshly filled temporary table's size to the planner; empty where not needed.
     QString analyzeStatement(const QString &table) const;
+    // A statement that fails inside a transaction is undone alone by the engine itself, and the
+    // transaction goes on, whatever the connection's statement rollback (SQLite). Elsewhere a
+    // caller that means to go on after a failed statement takes a savepoint before it.
+    bool failedStatementUndoneAlone() const;
+    // The savepoint `name` of the transaction in hand: the statement that takes it, the one that
+    // takes the transaction back to it (undoing what followed it, a failed statement included:
+    // the transaction goes on from there) and the one that lets it go, empty where it goes with
+    // the transaction. On SQL Server none is taken before the transaction's first statement
+    // (implicit transactions begin with it): going back to it then fails, and the caller rolls
+    // back the whole transaction instead.
+    QString savepointStatement(const QString &name) const;
+    QString rollbackToSavepointStatement(const QString &name) const;
+    QString releaseSavepointStatement(const QString &name) const;
+    // Whether `sql` is a rollbackToSavepointStatement(): it runs in a transaction that failed.
+    bool rollsBackToSavepoint(const QString &sql) const;
 };
 
 // The engine a connection string's provider names: "SQLite", "PostgreSQL", "OraOLEDB…" and

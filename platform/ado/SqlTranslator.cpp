@@ -363,7 +363,9 @@ bool Writer::isGoLine(int i, int b, int e) const
 }
 
 // End (exclusive) of BEGIN TRAN [name] / COMMIT [TRAN] [name] starting at i,
-// or -1 when the words at i are no transaction statement.
+// or -1 when the words at i are no transaction statement. ROLLBACK [TRAN] TO [SAVEPOINT] name
+// is the engine's own statement (EngineTraits::rollbackToSavepointStatement): the transaction
+// goes on.
 int Writer::transactionEnd(int i, int e) const
 {
     int j = nextSig(i + 1, e);
@@ -372,6 +374,8 @@ int Writer::transactionEnd(int i, int e) const
         if (!tranWord)
             return -1;
     } else if (!isWord(i, "COMMIT") && !isWord(i, "ROLLBACK")) {
+        return -1;
+    } else if (isWord(i, "ROLLBACK") && isWord(tranWord || isWord(j, "WORK") ? nextSig(j + 1, e) : j, "TO")) {
         return -1;
     } else if (!tranWord && !isWord(j, "WORK")) {
         return i + 1;

@@ -111,7 +111,8 @@ TEST_F(DriverSettings, WithoutStatementRollbackPsqlOdbcPreparesOnTheServer)
         ConnectionString::parse(QStringLiteral("Provider=PostgreSQL;Server=h;Database=d;UId=u;Pwd=p;")), {}, {}, 0,
         false);
     EXPECT_TRUE(t.connectionString.contains(QLatin1String("UseServerSidePrepare=1;")));
-    EXPECT_TRUE(t.connectionString.contains(QLatin1String("Protocol=7.4-1;")));
+    // A failed statement is left to the caller's rollback, whole or to its savepoint.
+    EXPECT_TRUE(t.connectionString.contains(QLatin1String("Protocol=7.4-0;")));
 }
 
 TEST_F(DriverSettings, DriverNamesComeFromTheEnvironment)

@@ -376,6 +376,11 @@ TEST(SqlTranslatorBatches, TransactionWordsBecomeKinds)
     EXPECT_EQ(all(Engine::SQLite, "begin tran; rollback tran"), (Batch{"<BEGIN>", "<ROLLBACK>"}));
     EXPECT_EQ(all(Engine::SQLite, "BEGIN TRAN T1\nCOMMIT WORK\nROLLBACK TRANSACTION T1\nCOMMIT"),
               (Batch{"<BEGIN>", "<COMMIT>", "<ROLLBACK>", "<COMMIT>"}));
+    // a savepoint's statements reach the engine: the transaction goes on
+    for (const Engine engine : {Engine::PostgreSQL, Engine::SQLite})
+        EXPECT_EQ(
+            all(engine, "SAVEPOINT vk_a; ROLLBACK TO SAVEPOINT vk_a; ROLLBACK WORK TO vk_a; RELEASE SAVEPOINT vk_a"),
+            (Batch{"SAVEPOINT vk_a", "ROLLBACK TO SAVEPOINT vk_a", "ROLLBACK WORK TO vk_a", "RELEASE SAVEPOINT vk_a"}));
 }
 
 TEST(SqlTranslatorBatches, AccountingEntryBatchSplitsAtEveryStatement)

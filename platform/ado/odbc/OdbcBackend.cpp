@@ -395,9 +395,14 @@ void OdbcBackend::runStatement(const QString &sql, int timeoutSeconds, ResultSet
 {
     if (sql.trimmed().isEmpty())
         return;
-    requireLiveTransaction();
+    // Going back to a savepoint mends a failed transaction: it goes on from there.
+    const bool toSavepoint = m_transactionDepth > 0 && traitsOf(m_platform).rollsBackToSavepoint(sql);
+    if (!toSavepoint)
+        requireLiveTransaction();
     auto statement = newStatement(timeoutSeconds);
     const SQLRETURN rc = SQLExecDirectW(statement->get(), odbcText(sql), SQL_NTS);
+    if (toSavepoint && SQL_SUCCEEDED(rc))
+        m_transactionFailed = false;
     if (rc == SQL_NO_DATA) { // a searched UPDATE or DELETE that matched nothing
         result.recordsAffected = std::max(result.recordsAffected, 0L);
         // ... and a SQL Server batch may go on with more results

@@ -129,12 +129,13 @@ OdbcTarget postgreSql(const ConnectionString &cs, const Credentials &cred, int t
     // driver's login time-out does not reach. No log files while connected (Debian registers
     // the driver with CommLog=1; what it still writes at the last close goes, see
     // OdbcDriverLog). Without statement rollback: statements prepared on the
-    // server, and a failed statement fails the whole transaction.
+    // server, and a failed statement fails the whole transaction until the caller rolls it
+    // back, whole or to a savepoint (the driver rolls back nothing of its own).
     t.connectionString += QStringLiteral("BoolsAsChar=0;UseDeclareFetch=0;UseServerSidePrepare=%1;"
                                          "TextAsLongVarchar=1;UnknownsAsLongVarchar=1;Protocol=7.4-%2;"
                                          "CommLog=0;Debug=0;")
                               .arg(statementRollback ? 0 : 1)
-                              .arg(statementRollback ? 2 : 1);
+                              .arg(statementRollback ? 2 : 0);
     // Keep-alives notice a server that vanished without closing the socket.
     QString libpq = QStringLiteral("keepalives_idle=30 keepalives_interval=5 keepalives_count=3");
     if (timeoutSeconds > 0)

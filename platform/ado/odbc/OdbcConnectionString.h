@@ -29,8 +29,9 @@ struct OdbcTarget {
 class OdbcConnectionString {
 public:
     // `user`/`password` (Connection.Open's arguments) win over UId/Pwd when not empty.
-    // `statementRollback` false (psqlODBC): statements prepared on the server and no savepoint
-    // around each statement of a transaction (see Connection::setStatementRollback).
+    // `statementRollback` false (psqlODBC): statements prepared on the server, no savepoint
+    // around each statement of a transaction and no rollback by the driver after a failed one
+    // (see Connection::setStatementRollback).
     // Throws BackendFailure for a provider that is not served over ODBC.
     static OdbcTarget convert(const ConnectionString &cs, const QString &user, const QString &password,
                               int timeoutSeconds, bool statementRollback = true);
