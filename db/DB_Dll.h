@@ -79,8 +79,9 @@ public:
     void reabrirCon(const Ajustes &ajustes);
     // Closes gCnn when open; failures are ignored.
     void cerrarConexion();
-    // The road for runs of many statements in one transaction that roll the whole transaction
-    // back when one fails (the reception, the sending): `false` while they run, `true` after
+    // The road for runs of many statements in one transaction that roll back, whole or to a
+    // savepoint of their own, what a failed statement did (the reception, the sending): `false`
+    // while they run, `true` after
     // (see ado::Connection::setStatementRollback; on PostgreSQL the connection is opened
     // again, statements are prepared on the server and none gets its own savepoint). Kept
     // when the connection is opened again. False when the change was refused (inside a

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace recepcion {
 
@@ -111,7 +112,7 @@ ado::RowArrays *EscritorEnConjunto::arreglos(Uso uso, const std::vector<int> &co
     return it->second.get();
 }
 
-size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
+size_t EscritorEnConjunto::escribir(std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
 {
     if (cierre) {
         escribirPendientes(ops, desde, ops.size(), conteo);
@@ -120,12 +121,36 @@ size_t EscritorEnConjunto::escribir(const std::vector<Operacion> &ops, size_t de
     if (ops.empty() || ops.back().tipo == Operacion::Tipo::Fila)
         return desde;                                       // rows wait for the group's end
     escribirPendientes(ops, desde, ops.size() - 1, conteo); // the rows before it go first
-    conteo.contar(escribirUna(ops.back()));
+    escribirAislada(ops.back(), conteo);
     return ops.size();
 }
 
+// Rows written with statements of many (`enConjunto`, given their positions in the caller's
+// list) so that a row the database refuses costs about itself: a statement that fails is
+// undone and its rows are written again by halves, down to the row that fails on its own,
+// which is written alone (escribirAislada: looked up, then inserted or updated, or rejected
+// with the database's reason). The rows of each statement that succeeds count in `cuenta`.
+void EscritorEnConjunto::escribirPorMitades(std::span<const size_t> filas, const EnConjunto &enConjunto,
+                                            const OperacionDe &operacion, long Conteo::*cuenta, Conteo &conteo,
+                                            bool partida)
+{
+    if (filas.empty())
+        return;
+    if (!(partida && filas.size() == 1) && intentar([&] { enConjunto(filas); })) {
+        conteo.*cuenta += long(filas.size());
+        return;
+    }
+    if (filas.size() == 1) {
+        escribirAislada(operacion(filas.front()), conteo);
+        return;
+    }
+    const size_t mitad = filas.size() / 2;
+    escribirPorMitades(filas.first(mitad), enConjunto, operacion, cuenta, conteo, true);
+    escribirPorMitades(filas.subspan(mitad), enConjunto, operacion, cuenta, conteo, true);
+}
+
 // A row the lookup found and the update's join missed (keys the engine compares otherwise than
-// the lookup's): the replay writes the group one row at a time.
+// the lookup's): its rows are written again, down to one at a time.
 void EscritorEnConjunto::verificarActualizadas(long filas, long afectadas) const
 {
     if (afectadas >= 0 && afectadas < filas)
@@ -147,7 +172,7 @@ size_t EscritorEnConjunto::filasPorSentencia(size_t columnas) const
 }
 
 // The group's rows not written yet, from `desde` up to `fin`, in batches of distinct keys.
-void EscritorEnConjunto::escribirPendientes(const std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo)
+void EscritorEnConjunto::escribirPendientes(std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo)
 {
     const PlanTabla &p = plan();
     if (desde == 0 && desde < fin) {
@@ -177,49 +202,56 @@ void EscritorEnConjunto::escribirPendientes(const std::vector<Operacion> &ops, s
 }
 
 // Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on: which
-// exist, then the new ones inserted and the others updated.
-void EscritorEnConjunto::escribirLote(const std::vector<Operacion> &ops, size_t desde,
-                                      const std::vector<QString> &claves, Conteo &conteo)
+// exist, then the new ones inserted and the others updated. A lookup the database refuses is
+// made again by halves, down to the row on its own.
+void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves,
+                                      Conteo &conteo)
 {
     const PlanTabla &p = plan();
     const size_t hasta = desde + claves.size();
-    const std::vector<bool> existe = existentes(ops, desde, claves);
-    std::vector<const Operacion *> nuevas;
-    std::vector<std::pair<std::vector<int>, Valores>> cambios; // columns and values, then the key
-    long modificadas = 0;
+    std::vector<bool> existe;
+    if (!intentar([&] { existe = existentes(ops, desde, claves); })) {
+        if (claves.size() == 1) {
+            escribirAislada(ops[desde], conteo);
+            return;
+        }
+        const size_t mitad = claves.size() / 2;
+        escribirLote(ops, desde, claves.first(mitad), conteo);
+        escribirLote(ops, desde + mitad, claves.subspan(mitad), conteo);
+        return;
+    }
+    std::vector<Operacion *> nuevas;
+    std::vector<Cambio> cambios;
     for (size_t i = desde; i < hasta; ++i) {
-        const Operacion &op = ops[i];
+        Operacion &op = ops[i];
         if (!existe[i - desde]) {
             nuevas.push_back(&op);
             continue;
         }
         if (m_soloAltas)
             continue;
-        ++modificadas;
-        std::vector<int> columnas;
-        Valores valores;
+        Cambio cambio{&op, {}, {}};
         for (size_t c = 0; c < op.columnas.size(); ++c) {
             if (!p.esClave(op.columnas[c])) {
-                columnas.push_back(op.columnas[c]);
-                valores.push_back(valorEnConjunto(op.valores[c]));
+                cambio.columnas.push_back(op.columnas[c]);
+                cambio.valores.push_back(valorEnConjunto(op.valores[c]));
             }
         }
-        if (columnas.empty())
+        if (cambio.columnas.empty()) { // found, and nothing to change
+            ++conteo.modificaciones;
             continue;
-        valores.insert(valores.end(), op.clave.begin(), op.clave.end());
-        cambios.emplace_back(std::move(columnas), std::move(valores));
+        }
+        cambio.valores.insert(cambio.valores.end(), op.clave.begin(), op.clave.end());
+        cambios.push_back(std::move(cambio));
     }
-    const long insertadas = long(nuevas.size());
-    insertarLote(std::move(nuevas));
-    actualizarLote(std::move(cambios));
-    conteo.inserciones += insertadas;
-    conteo.modificaciones += modificadas;
-    m_escritasTabla += insertadas;
+    m_escritasTabla += long(nuevas.size());
+    insertarLote(std::move(nuevas), conteo);
+    actualizarLote(std::move(cambios), conteo);
 }
 
 // Per row of the batch, whether the table holds its key.
 std::vector<bool> EscritorEnConjunto::existentes(const std::vector<Operacion> &ops, size_t desde,
-                                                 const std::vector<QString> &claves)
+                                                 std::span<const QString> claves)
 {
     const size_t hasta = desde + claves.size();
     const PlanTabla &p = plan();
@@ -316,9 +348,10 @@ QString EscritorEnConjunto::sentenciaBusqueda(size_t filas) const
 
 // New rows: in arrays, one INSERT per column set, where the engine binds them and their
 // values go as they are; the others in multi-row INSERTs.
-void EscritorEnConjunto::insertarLote(std::vector<const Operacion *> filas)
+void EscritorEnConjunto::insertarLote(std::vector<Operacion *> filas, Conteo &conteo)
 {
-    std::vector<const Operacion *> resto;
+    std::vector<Operacion *> resto;
+    const OperacionDe operacion = [&](size_t i) -> Operacion & { return *filas[i]; };
     for (const std::vector<size_t> &grupo :
          porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
         ado::RowArrays *a = arreglos(Uso::Insercion, filas[grupo.front()]->columnas);
@@ -328,20 +361,34 @@ void EscritorEnConjunto::insertarLote(std::vector<const Operacion *> filas)
             continue;
         }
         a->clear(); // nothing of a statement that failed stays
-        for (const size_t i : grupo)
-            if (!a->append(filas[i]->valores))
+        std::vector<size_t> enArreglos;
+        for (const size_t i : grupo) {
+            if (a->append(filas[i]->valores))
+                enArreglos.push_back(i);
+            else
                 resto.push_back(filas[i]);
-        if (a->rows() > 0)
+        }
+        bool armados = true; // the arrays hold every row of enArreglos
+        const EnConjunto insertar = [&](std::span<const size_t> parte) {
+            if (!std::exchange(armados, false)) {
+                a->clear();
+                for (const size_t i : parte)
+                    a->append(filas[i]->valores);
+            }
             a->insert();
+            a->clear();
+        };
+        escribirPorMitades(enArreglos, insertar, operacion, &Conteo::inserciones, conteo);
         a->clear();
     }
-    insertarEnSentencias(resto);
+    insertarEnSentencias(resto, conteo);
 }
 
 // New rows, in one multi-row INSERT per column set (and size).
-void EscritorEnConjunto::insertarEnSentencias(const std::vector<const Operacion *> &filas)
+void EscritorEnConjunto::insertarEnSentencias(const std::vector<Operacion *> &filas, Conteo &conteo)
 {
     const PlanTabla &p = plan();
+    const OperacionDe operacion = [&](size_t i) -> Operacion & { return *filas[i]; };
     for (const std::vector<size_t> &grupo :
          porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i]->columnas; })) {
         const std::vector<int> &columnas = filas[grupo.front()]->columnas;
@@ -351,35 +398,37 @@ void EscritorEnConjunto::insertarEnSentencias(const std::vector<const Operacion 
         const QString fila = QLatin1Char('(')
             + QStringList(qsizetype(columnas.size()), QStringLiteral("?")).join(QStringLiteral(", "))
             + QLatin1Char(')');
-        const size_t porSentencia = filasPorSentencia(columnas.size());
-        for (size_t i = 0; i < grupo.size(); i += porSentencia) {
-            const size_t n = std::min(porSentencia, grupo.size() - i);
+        const EnConjunto insertar = [&](std::span<const size_t> parte) {
             Valores valores;
-            valores.reserve(n * columnas.size());
-            for (size_t k = 0; k < n; ++k) {
+            valores.reserve(parte.size() * columnas.size());
+            for (const size_t i : parte) {
                 for (size_t c = 0; c < columnas.size(); ++c)
-                    valores.push_back(p.esClave(columnas[c]) ? filas[grupo[i + k]]->valores[c]
-                                                             : valorEnConjunto(filas[grupo[i + k]]->valores[c]));
+                    valores.push_back(p.esClave(columnas[c]) ? filas[i]->valores[c]
+                                                             : valorEnConjunto(filas[i]->valores[c]));
             }
             m_filas.ejecuta(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                                 .arg(p.local->nombre(), nombres.join(QStringLiteral(", ")),
-                                     QStringList(qsizetype(n), fila).join(QStringLiteral(", "))),
+                                     QStringList(qsizetype(parte.size()), fila).join(QStringLiteral(", "))),
                             valores);
-        }
+        };
+        const size_t porSentencia = filasPorSentencia(columnas.size());
+        for (size_t i = 0; i < grupo.size(); i += porSentencia)
+            escribirPorMitades(std::span(grupo).subspan(i, std::min(porSentencia, grupo.size() - i)), insertar,
+                               operacion, &Conteo::inserciones, conteo);
     }
 }
 
-// Changed rows (their columns, then their values followed by their key): in arrays, one
-// UPDATE per column set, where the engine binds them and their values go as they are; the
-// others in multi-row UPDATEs. The table's own triggers (those of its views among them) see
-// one update per row, as from single statements.
-void EscritorEnConjunto::actualizarLote(std::vector<std::pair<std::vector<int>, Valores>> filas)
+// Changed rows: in arrays, one UPDATE per column set, where the engine binds them and their
+// values go as they are; the others in multi-row UPDATEs. The table's own triggers (those of
+// its views among them) see one update per row, as from single statements.
+void EscritorEnConjunto::actualizarLote(std::vector<Cambio> filas, Conteo &conteo)
 {
     const PlanTabla &p = plan();
-    std::vector<std::pair<std::vector<int>, Valores>> resto;
+    std::vector<Cambio> resto;
+    const OperacionDe operacion = [&](size_t i) -> Operacion & { return *filas[i].op; };
     for (const std::vector<size_t> &grupo :
-         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].first; })) {
-        std::vector<int> columnas = filas[grupo.front()].first;
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].columnas; })) {
+        std::vector<int> columnas = filas[grupo.front()].columnas;
         columnas.insert(columnas.end(), p.columnaClave.begin(), p.columnaClave.end());
         ado::RowArrays *a = arreglos(Uso::Actualizacion, columnas);
         if (!a) {
@@ -388,26 +437,40 @@ void EscritorEnConjunto::actualizarLote(std::vector<std::pair<std::vector<int>, 
             continue;
         }
         a->clear();
-        for (const size_t i : grupo)
-            if (!a->append(filas[i].second))
-                resto.push_back(std::move(filas[i]));
-        const long n = long(a->rows());
-        const long afectadas = n > 0 ? a->update(int(p.columnaClave.size())) : 0;
+        std::vector<size_t> enArreglos;
+        for (const size_t i : grupo) {
+            if (a->append(filas[i].valores))
+                enArreglos.push_back(i);
+            else
+                resto.push_back(filas[i]);
+        }
+        bool armados = true;
+        const EnConjunto actualizar = [&](std::span<const size_t> parte) {
+            if (!std::exchange(armados, false)) {
+                a->clear();
+                for (const size_t i : parte)
+                    a->append(filas[i].valores);
+            }
+            const long afectadas = a->update(int(p.columnaClave.size()));
+            a->clear();
+            verificarActualizadas(long(parte.size()), afectadas);
+        };
+        escribirPorMitades(enArreglos, actualizar, operacion, &Conteo::modificaciones, conteo);
         a->clear();
-        verificarActualizadas(n, afectadas);
     }
-    actualizarEnSentencias(resto);
+    actualizarEnSentencias(resto, conteo);
 }
 
 // Changed rows in one multi-row UPDATE per column set (and size) that joins the table to the
 // rows' values.
-void EscritorEnConjunto::actualizarEnSentencias(const std::vector<std::pair<std::vector<int>, Valores>> &filas)
+void EscritorEnConjunto::actualizarEnSentencias(const std::vector<Cambio> &filas, Conteo &conteo)
 {
     const PlanTabla &p = plan();
     const QString tabla = p.local->nombre();
+    const OperacionDe operacion = [&](size_t i) -> Operacion & { return *filas[i].op; };
     for (const std::vector<size_t> &grupo :
-         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].first; })) {
-        const std::vector<int> &columnas = filas[grupo.front()].first;
+         porColumnas(filas.size(), [&](size_t i) -> const std::vector<int> & { return filas[i].columnas; })) {
+        const std::vector<int> &columnas = filas[grupo.front()].columnas;
         const size_t ancho = columnas.size() + p.columnaClave.size();
         QStringList asignaciones, alias, condiciones;
         for (size_t c = 0; c < columnas.size(); ++c) {
@@ -424,23 +487,23 @@ void EscritorEnConjunto::actualizarEnSentencias(const std::vector<std::pair<std:
         for (size_t k = 0; k < p.columnaClave.size(); ++k)
             marcas << marcaClave(p.regla->claves.value(qsizetype(k)), p.local->columna(p.columnaClave[k]));
         const QString fila = QLatin1Char('(') + marcas.join(QStringLiteral(", ")) + QLatin1Char(')');
-        const size_t porSentencia = filasPorSentencia(ancho);
-        for (size_t i = 0; i < grupo.size(); i += porSentencia) {
-            const size_t n = std::min(porSentencia, grupo.size() - i);
+        const EnConjunto actualizar = [&](std::span<const size_t> parte) {
             Valores valores;
-            valores.reserve(n * ancho);
-            for (size_t k = 0; k < n; ++k) {
-                const Valores &v = filas[grupo[i + k]].second;
-                valores.insert(valores.end(), v.begin(), v.end());
-            }
+            valores.reserve(parte.size() * ancho);
+            for (const size_t i : parte)
+                valores.insert(valores.end(), filas[i].valores.begin(), filas[i].valores.end());
             const long afectadas =
                 m_filas.ejecuta(QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS vkv (%4) WHERE %5")
                                     .arg(tabla, asignaciones.join(QStringLiteral(", ")),
-                                         QStringList(qsizetype(n), fila).join(QStringLiteral(", ")),
+                                         QStringList(qsizetype(parte.size()), fila).join(QStringLiteral(", ")),
                                          alias.join(QStringLiteral(", ")), condiciones.join(QStringLiteral(" AND "))),
                                 valores);
-            verificarActualizadas(long(n), afectadas);
-        }
+            verificarActualizadas(long(parte.size()), afectadas);
+        };
+        const size_t porSentencia = filasPorSentencia(ancho);
+        for (size_t i = 0; i < grupo.size(); i += porSentencia)
+            escribirPorMitades(std::span(grupo).subspan(i, std::min(porSentencia, grupo.size() - i)), actualizar,
+                               operacion, &Conteo::modificaciones, conteo);
     }
 }
 

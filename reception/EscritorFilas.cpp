@@ -31,7 +31,13 @@ QString literal(const platform::Variant &valor)
     }
 }
 
-EscritorFilas::EscritorFilas(ado::Connection &cnn) : m_cnn(cnn) {}
+namespace {
+
+const QString kGuardado = QStringLiteral("vk_grupo");
+
+} // namespace
+
+EscritorFilas::EscritorFilas(ado::Connection &cnn) : m_cnn(cnn), m_guarda(!cnn.traits().failedStatementUndoneAlone()) {}
 
 EscritorFilas::~EscritorFilas() = default;
 
@@ -48,6 +54,28 @@ void EscritorFilas::descartar(const QString &sentencia)
         if (r.sentencia == sentencia)
             r = Reciente{};
     m_comandos.erase(sentencia);
+}
+
+void EscritorFilas::guardar()
+{
+    if (m_guarda)
+        m_cnn.Execute(m_cnn.traits().savepointStatement(kGuardado));
+}
+
+void EscritorFilas::volverAlGuardado()
+{
+    if (!m_guarda)
+        return;
+    m_cnn.Execute(m_cnn.traits().rollbackToSavepointStatement(kGuardado));
+    soltarGuardado();
+}
+
+void EscritorFilas::soltarGuardado()
+{
+    if (!m_guarda)
+        return;
+    if (const QString soltar = m_cnn.traits().releaseSavepointStatement(kGuardado); !soltar.isEmpty())
+        m_cnn.Execute(soltar);
 }
 
 QString EscritorFilas::texto(const QString &sentencia, const Valores &valores)

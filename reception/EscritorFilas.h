@@ -45,6 +45,18 @@ public:
     // Lets one statement go: it is prepared again, and planned anew, on its next use.
     void descartar(const QString &sentencia);
 
+    // The savepoint that guards the writes that follow, where the engine does not undo a
+    // failed statement alone (EngineTraits): taken, gone back to (undoing those writes, a
+    // failed one included, and letting it go) or let go. Nothing where the engine undoes a
+    // failed statement alone. One at a time; a transaction that cannot go back raises.
+    void guardar();
+    void volverAlGuardado();
+    void soltarGuardado();
+    // Whether guardar() takes a savepoint.
+    bool necesitaGuardado() const { return m_guarda; }
+
+    ado::Connection &conexion() { return m_cnn; }
+
     // The statement with its values written in, for a log line.
     static QString texto(const QString &sentencia, const Valores &valores);
 
@@ -53,6 +65,7 @@ private:
     // The command of `sentencia`, made for values of the kinds `valorEn` gives when new.
     template <typename ValorEn> ado::Command &comando(const QString &sentencia, size_t valores, ValorEn valorEn);
     ado::Connection &m_cnn;
+    const bool m_guarda; // the engine needs a savepoint to go on after a failed statement
     std::unordered_map<QString, std::unique_ptr<ado::Command>> m_comandos;
     // The statements used last, found by their text's address: a row runs the same few long
     // statements, which would otherwise be hashed and compared whole at every use. Each keeps

@@ -2,6 +2,7 @@
 
 #include "ClavesEscritas.h"
 #include "EscritorEnConjunto.h"
+#include "Transaccion.h"
 
 #include "core/Rutinas.h"
 #include "platform/ado/Connection.h"
@@ -153,7 +154,38 @@ bool EscritorGrupo::insercionDiferible(const Operacion &op)
     return true;
 }
 
-void EscritorGrupo::insertarVarias(const std::vector<Operacion> &ops, size_t desde, size_t hasta)
+bool EscritorGrupo::intentar(const std::function<void()> &escritura)
+{
+    m_filas.guardar();
+    try {
+        escritura();
+    } catch (const platform::RuntimeError &e) {
+        const ado::Errors &errores = m_filas.conexion().errors();
+        if (esEstadoDeConexion(e, errores))
+            throw;
+        m_motivo = motivoDe(e, errores); // going back runs statements of its own
+        m_filas.volverAlGuardado();
+        return false;
+    }
+    m_filas.soltarGuardado();
+    return true;
+}
+
+void EscritorGrupo::escribirAislada(Operacion &op, Conteo &conteo)
+{
+    if (op.tipo == Operacion::Tipo::Rechazo)
+        return;
+    Efecto efecto = Efecto::Ninguno;
+    if (intentar([&] { efecto = escribirUna(op); })) {
+        conteo.contar(efecto);
+        return;
+    }
+    op.tipo = Operacion::Tipo::Rechazo;
+    op.motivo = m_motivo;
+    op.informado = false;
+}
+
+void EscritorGrupo::insertarVarias(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo)
 {
     for (size_t i = desde; i < hasta;) {
         const std::vector<int> &columnas = ops[i].columnas;
@@ -169,7 +201,13 @@ void EscritorGrupo::insertarVarias(const std::vector<Operacion> &ops, size_t des
             for (size_t k = i; k < i + n; ++k)
                 for (const platform::Variant &v : ops[k].valores)
                     m_valoresVarias.push_back(&v);
-            m_filas.ejecuta(sentenciaInsert(columnas, n), m_valoresVarias);
+            if (intentar([&] { m_filas.ejecuta(sentenciaInsert(columnas, n), m_valoresVarias); })) {
+                conteo.inserciones += long(n);
+            } else {
+                // Its keys stay learnt as written: a later row of one of them is looked up.
+                for (size_t k = i; k < i + n; ++k)
+                    escribirAislada(ops[k], conteo);
+            }
             i += n;
         }
     }
@@ -279,7 +317,7 @@ QString EscritorGrupo::sentenciaUpdate(const std::vector<int> &columnas)
 
 // Every operation is written as it comes (the last of `ops`) but a new row of a table it cannot
 // hold yet: it waits with the ones before it, which are all such rows.
-size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
+size_t EscritorFilaPorFila::escribir(std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo)
 {
     constexpr size_t kEsperanComoMucho = 256;
     if (cierre || ops.empty())
@@ -288,18 +326,51 @@ size_t EscritorFilaPorFila::escribir(const std::vector<Operacion> &ops, size_t d
     if (insercionDiferible(ops[ultima]))
         return ops.size() - desde < kEsperanComoMucho ? desde : insertarEsperan(ops, desde, ops.size(), conteo);
     insertarEsperan(ops, desde, ultima, conteo);
-    conteo.contar(escribirUna(ops[ultima]));
+    escribirGuardada(ops, ultima, conteo);
     return ops.size();
 }
 
-size_t EscritorFilaPorFila::insertarEsperan(const std::vector<Operacion> &ops, size_t desde, size_t hasta,
-                                            Conteo &conteo)
+size_t EscritorFilaPorFila::insertarEsperan(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo)
 {
-    if (hasta > desde) {
-        insertarVarias(ops, desde, hasta);
-        conteo.inserciones += long(hasta - desde);
-    }
+    if (hasta > desde)
+        insertarVarias(ops, desde, hasta, conteo);
     return hasta;
+}
+
+// The operation `i` of the group. Where the engine undoes a failed statement alone, a failure
+// leaves nothing of it. Elsewhere one savepoint guards a stretch of rows, a round trip per
+// stretch rather than per row: a failure goes back to it, and the stretch's rows are written
+// again each on its own.
+void EscritorFilaPorFila::escribirGuardada(std::vector<Operacion> &ops, size_t i, Conteo &conteo)
+{
+    constexpr size_t kFilasPorTramo = 64;
+    if (!m_filas.necesitaGuardado()) {
+        escribirAislada(ops[i], conteo);
+        return;
+    }
+    if (i == 0) // a new group: its transaction holds no savepoint
+        m_tramo.reset();
+    if (m_tramo && i - m_tramo->desde >= kFilasPorTramo) {
+        m_filas.soltarGuardado();
+        m_tramo.reset();
+    }
+    if (!m_tramo) {
+        m_filas.guardar();
+        m_tramo = Tramo{i, conteo};
+    }
+    try {
+        conteo.contar(escribirUna(ops[i]));
+        return;
+    } catch (const platform::RuntimeError &e) {
+        if (esEstadoDeConexion(e, m_filas.conexion().errors()))
+            throw;
+    }
+    const Tramo tramo = *m_tramo;
+    m_tramo.reset();
+    m_filas.volverAlGuardado();
+    conteo = tramo.antes;
+    for (size_t k = tramo.desde; k <= i; ++k)
+        escribirAislada(ops[k], conteo);
 }
 
 } // namespace recepcion

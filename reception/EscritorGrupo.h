@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +26,11 @@ struct HashColumnas {
 // Writes the operations of a group to the table in hand, through the statements of one
 // EscritorFilas. Two ways, chosen once per connection from its engine (para()): one row at a
 // time, or set-wise where a round trip costs more than the row it carries. Both leave the
-// same rows and counts; failures raise the connection's RuntimeError.
+// same rows and counts. A statement the database refuses is undone alone (by the engine, or
+// back to a savepoint taken before it) and its rows are written again, fewer at a time, down
+// to the row that fails on its own: that row becomes a Rechazo with the database's reason,
+// and the others are written. The connection's state (esEstadoDeConexion), and a transaction
+// that cannot go back to its savepoint, raise the connection's RuntimeError.
 class EscritorGrupo {
 public:
     // Set-wise on a server engine that takes multi-row VALUES, learning the keys on the
@@ -43,8 +49,9 @@ public:
     virtual void empezarTabla(std::shared_ptr<const PlanTabla> plan);
     // Writes the operations of `ops` from `desde` on that are due now (every one when
     // `cierre`: the group is about to commit), counting what they do; returns where those
-    // still to write begin.
-    virtual size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) = 0;
+    // still to write begin. `ops` is a group begun on a transaction of its own: its first
+    // operation comes alone. A row the database refuses becomes a Rechazo there.
+    virtual size_t escribir(std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) = 0;
     // One operation on its own (a reject writes nothing). `comprobando`: its row is looked up
     // first whatever was learnt, as when a failed group is written again (its rollback may have
     // brought back rows the table lacked).
@@ -58,8 +65,15 @@ protected:
     // after it, its key counted as written from now on.
     bool insercionDiferible(const Operacion &op);
     // The rows of `ops` from `desde` to `hasta`, all new: inserted many to a statement, in
-    // their order.
-    void insertarVarias(const std::vector<Operacion> &ops, size_t desde, size_t hasta);
+    // their order, counted.
+    void insertarVarias(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
+    // Runs `escritura` (one statement where the engine undoes a failed statement alone) so that
+    // a failure that is a row's undoes it alone: true when it was written; false when the
+    // database refused it, its reason in motivo().
+    bool intentar(const std::function<void()> &escritura);
+    const QString &motivo() const { return m_motivo; }
+    // `op` on its own, counted; refused, it becomes a Rechazo with the database's reason.
+    void escribirAislada(Operacion &op, Conteo &conteo);
     EscritorFilas &m_filas;
     const bool m_soloAltas;
 
@@ -81,18 +95,30 @@ private:
     std::vector<const platform::Variant *> m_valoresVarias;
     std::unique_ptr<ClavesEscritas> m_claves;
     bool m_tablaVista = false; // the table in hand was looked at (ClavesEscritas::empezar)
+    QString m_motivo;          // why the database refused what intentar() ran last
 };
 
 // Each operation as it comes, in statements of one row (the embedded and Oracle engines).
 // On the embedded engine new rows of a table it cannot hold yet wait, a few hundred at most,
-// to be inserted many to a statement.
+// to be inserted many to a statement. Where the engine does not undo a failed statement alone,
+// a savepoint guards a stretch of rows; a failure goes back to it and writes the stretch's
+// rows again, each on its own.
 class EscritorFilaPorFila final : public EscritorGrupo {
 public:
     using EscritorGrupo::EscritorGrupo;
-    size_t escribir(const std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) override;
+    size_t escribir(std::vector<Operacion> &ops, size_t desde, bool cierre, Conteo &conteo) override;
 
 private:
-    size_t insertarEsperan(const std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
+    size_t insertarEsperan(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
+    void escribirGuardada(std::vector<Operacion> &ops, size_t i, Conteo &conteo);
+
+    // The stretch of the group's rows its savepoint guards: where it begins, and the group's
+    // counts before it.
+    struct Tramo {
+        size_t desde = 0;
+        Conteo antes;
+    };
+    std::optional<Tramo> m_tramo;
 };
 
 } // namespace recepcion

@@ -26,12 +26,13 @@ struct SalidaGrupo {
 };
 
 // Lines written in one transaction: begun when the group is made, committed by confirmar(),
-// rolled back when the group ends otherwise. A group that fails for any reason but the
-// connection's state is rolled back and written again row by row, each row in a transaction of
-// its own, so that only the rows that still fail are lost, each rejected with its reason. A
-// lost connection, a busy database or a lost run lock (esEstadoDeConexion) is no row's fault:
-// its error is raised and the group keeps the rows not written yet, for repetirFilaPorFila()
-// once the operator lets the run go on.
+// rolled back when the group ends otherwise. A row the database refuses is undone alone by the
+// writer (EscritorGrupo) and rejected with its reason, and the group goes on. A group whose
+// transaction a failure took down all the same (it could not go back to its savepoint, or its
+// commit failed) is rolled back and written again row by row, each row in a transaction of its
+// own, so that only the rows that still fail are lost. A lost connection, a busy database or a
+// lost run lock (esEstadoDeConexion) is no row's fault: its error is raised and the group keeps
+// the rows not written yet, for repetirFilaPorFila() once the operator lets the run go on.
 class GrupoTransaccion {
 public:
     // Begins the transaction; a failure raises the connection's error.

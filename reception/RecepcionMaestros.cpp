@@ -301,8 +301,8 @@ bool RecepcionMaestros::origenAceptado()
 void RecepcionMaestros::importarTablas(const QStringList &tablas, bool automatica, ContextoImportacion &ctx,
                                        ResumenRecepcion &r)
 {
-    // A failing row rolls its whole group back and the group is written again row by row,
-    // each row in a transaction of its own: no statement needs a savepoint of its own.
+    // A statement the database refuses goes back to a savepoint the writer took where it is
+    // needed (EscritorGrupo): no statement needs one of the driver's around it.
     StatementRollbackOff sinReversion(m_db);
     ImportadorTabla importador(ctx);
     // The tables this run imports, with the size of each one's data file: the bar moves with

@@ -231,12 +231,12 @@ TEST_P(ReceptionSetwise, ARowTheDatabaseRefusesIsRejectedAloneAndTheRestOfItsGro
         << referencia.errores.toStdString();
     EXPECT_FALSE(referencia.filas.join('\n').contains(QStringLiteral("   6|")));
     EXPECT_TRUE(referencia.filas.contains(QStringLiteral("   7|Siete|SI|3|1")));
-    // Only the failing row's group is written again, whatever the group size.
+    // The refused row costs itself: no group is written again, whatever the group size.
     for (const int grupo : {2000, 4}) {
         SCOPED_TRACE(grupo);
         const Resultado enConjunto = recibir(paquete, ImportadorTabla::Escritura::Automatica, grupo);
         esperarIguales(enConjunto, referencia);
-        EXPECT_EQ(enConjunto.repeticiones, 1);
+        EXPECT_EQ(enConjunto.repeticiones, 0);
     }
 }
 
@@ -326,7 +326,7 @@ TEST_P(ReceptionSetwise, EmptyTablesTakeTheirRowsAsOneRowAtATimeDoes)
             SCOPED_TRACE(grupo);
             const Resultado aprendido = recibirVacias(ImportadorTabla::Escritura::Automatica, grupo, soloAltas);
             esperarIguales(aprendido, referencia);
-            EXPECT_EQ(aprendido.repeticiones, 1);
+            EXPECT_EQ(aprendido.repeticiones, 0); // the refused row costs itself, not its group
         }
     }
 }
