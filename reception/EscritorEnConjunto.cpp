@@ -5,6 +5,7 @@
 #include "platform/ado/RowArrays.h"
 #include "platform/ado/Types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,9 @@ namespace {
 // Keys looked up in one statement: few enough that the engine reads them through the key's
 // index, whatever the table's size, rather than scan the table once for all of them.
 constexpr size_t kMaxClaves = 200;
+
+// The savepoint of a batch of rows.
+const QString kPuntoLote = QStringLiteral("vk_lote");
 
 // A key as the database compares it: text without regard to case or trailing blanks, numbers
 // by their value.
@@ -141,7 +145,9 @@ void EscritorEnConjunto::escribirPorMitades(std::span<const size_t> filas, const
         return;
     }
     if (filas.size() == 1) {
-        escribirAislada(operacion(filas.front()), conteo);
+        Operacion &op = operacion(filas.front());
+        if (!escribirAislada(op, conteo))
+            m_rechazadas.push_back({&op, rechazoPropio()});
         return;
     }
     const size_t mitad = filas.size() / 2;
@@ -201,25 +207,56 @@ void EscritorEnConjunto::escribirPendientes(std::vector<Operacion> &ops, size_t 
     }
 }
 
-// Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on: which
-// exist, then the new ones inserted and the others updated. A lookup the database refuses is
-// made again by halves, down to the row on its own.
+// Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on, under a
+// savepoint of their own. Written set-wise, a statement the database refuses costs its rows
+// alone (escribirPorMitades). But where a row is refused for what other rows hold (a unique
+// value, a reference), the order the statements took may have decided it, and one row at a
+// time might not: the batch goes back and is written again by halves in the order of its
+// lines, as one row at a time would, down to one row. So is a batch whose lookup failed.
 void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves,
-                                      Conteo &conteo)
+                                      Conteo &conteo, bool partido)
+{
+    if (partido && claves.size() == 1) {
+        escribirAislada(ops[desde], conteo);
+        return;
+    }
+    const size_t marca = m_rechazadas.size();
+    const Conteo antes = conteo;
+    m_filas.guardar(kPuntoLote);
+    const bool escrito = escribirEnConjunto(ops, desde, claves, conteo);
+    const auto ajenas = std::any_of(m_rechazadas.begin() + std::ptrdiff_t(marca), m_rechazadas.end(),
+                                    [](const Rechazada &r) { return !r.propia; });
+    if (escrito && !ajenas) {
+        m_rechazadas.resize(marca);
+        m_filas.soltar(kPuntoLote);
+        return;
+    }
+    for (auto r = m_rechazadas.begin() + std::ptrdiff_t(marca); r != m_rechazadas.end(); ++r) {
+        r->op->tipo = Operacion::Tipo::Fila;
+        r->op->motivo.clear();
+    }
+    m_rechazadas.resize(marca);
+    m_filas.volver(kPuntoLote);
+    conteo = antes;
+    if (claves.size() == 1) {
+        escribirAislada(ops[desde], conteo);
+        return;
+    }
+    const size_t mitad = claves.size() / 2;
+    escribirLote(ops, desde, claves.first(mitad), conteo, true);
+    escribirLote(ops, desde + mitad, claves.subspan(mitad), conteo, true);
+}
+
+// The batch's rows written set-wise: which exist, then the new ones inserted and the others
+// updated. False, having written nothing, when the lookup failed.
+bool EscritorEnConjunto::escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves,
+                                            Conteo &conteo)
 {
     const PlanTabla &p = plan();
     const size_t hasta = desde + claves.size();
     std::vector<bool> existe;
-    if (!intentar([&] { existe = existentes(ops, desde, claves); })) {
-        if (claves.size() == 1) {
-            escribirAislada(ops[desde], conteo);
-            return;
-        }
-        const size_t mitad = claves.size() / 2;
-        escribirLote(ops, desde, claves.first(mitad), conteo);
-        escribirLote(ops, desde + mitad, claves.subspan(mitad), conteo);
-        return;
-    }
+    if (!intentar([&] { existe = existentes(ops, desde, claves); }))
+        return false;
     std::vector<Operacion *> nuevas;
     std::vector<Cambio> cambios;
     for (size_t i = desde; i < hasta; ++i) {
@@ -247,6 +284,7 @@ void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde,
     m_escritasTabla += long(nuevas.size());
     insertarLote(std::move(nuevas), conteo);
     actualizarLote(std::move(cambios), conteo);
+    return true;
 }
 
 // Per row of the batch, whether the table holds its key.

@@ -27,7 +27,9 @@ namespace recepcion {
 // rows of one column set as one array per column (ado::RowArrays); a row with a value only
 // the engine can convert goes in the multi-row statements instead. A statement the database
 // refuses is undone alone (EscritorGrupo::intentar) and its rows written again by halves, down
-// to the row that fails on its own: a refused row costs a few statements, not its group.
+// to the row that fails on its own: a refused row costs a few statements, not its group. A row
+// refused for what other rows hold sends its batch back, to be written in the order of its
+// lines (escribirLote()).
 class EscritorEnConjunto final : public EscritorGrupo {
 public:
     EscritorEnConjunto(ado::Connection &cnn, EscritorFilas &filas, bool soloAltas);
@@ -50,7 +52,9 @@ private:
     ado::RowArrays *arreglos(Uso uso, const std::vector<int> &columnas);
     bool hallarEnArreglos(const std::vector<Operacion> &ops, size_t desde, size_t hasta, QSet<QString> &halladas);
     void escribirPendientes(std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo);
-    void escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves, Conteo &conteo);
+    void escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves, Conteo &conteo,
+                      bool partido = false);
+    bool escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves, Conteo &conteo);
     std::vector<bool> existentes(const std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves);
     QString sentenciaBusqueda(size_t filas) const;
     void escribirPorMitades(std::span<const size_t> filas, const EnConjunto &enConjunto, const OperacionDe &operacion,
@@ -72,6 +76,13 @@ private:
     // The array statements of the table in hand, by use and column set (null: the columns
     // take no arrays).
     std::unordered_map<std::vector<int>, std::unique_ptr<ado::RowArrays>, HashColumnas> m_arreglos[3];
+    // The rows refused while the batches in hand were written set-wise, and whether each for
+    // its own values (esRechazoPropio): see escribirLote().
+    struct Rechazada {
+        Operacion *op = nullptr;
+        bool propia = false;
+    };
+    std::vector<Rechazada> m_rechazadas;
 };
 
 } // namespace recepcion

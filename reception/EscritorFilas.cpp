@@ -31,12 +31,6 @@ QString literal(const platform::Variant &valor)
     }
 }
 
-namespace {
-
-const QString kGuardado = QStringLiteral("vk_grupo");
-
-} // namespace
-
 EscritorFilas::EscritorFilas(ado::Connection &cnn) : m_cnn(cnn), m_guarda(!cnn.traits().failedStatementUndoneAlone()) {}
 
 EscritorFilas::~EscritorFilas() = default;
@@ -56,26 +50,18 @@ void EscritorFilas::descartar(const QString &sentencia)
     m_comandos.erase(sentencia);
 }
 
-void EscritorFilas::guardar()
+void EscritorFilas::guardar(const QString &punto) { m_cnn.Execute(m_cnn.traits().savepointStatement(punto)); }
+
+void EscritorFilas::volver(const QString &punto)
 {
-    if (m_guarda)
-        m_cnn.Execute(m_cnn.traits().savepointStatement(kGuardado));
+    m_cnn.Execute(m_cnn.traits().rollbackToSavepointStatement(punto));
+    soltar(punto);
 }
 
-void EscritorFilas::volverAlGuardado()
+void EscritorFilas::soltar(const QString &punto)
 {
-    if (!m_guarda)
-        return;
-    m_cnn.Execute(m_cnn.traits().rollbackToSavepointStatement(kGuardado));
-    soltarGuardado();
-}
-
-void EscritorFilas::soltarGuardado()
-{
-    if (!m_guarda)
-        return;
-    if (const QString soltar = m_cnn.traits().releaseSavepointStatement(kGuardado); !soltar.isEmpty())
-        m_cnn.Execute(soltar);
+    if (const QString sql = m_cnn.traits().releaseSavepointStatement(punto); !sql.isEmpty())
+        m_cnn.Execute(sql);
 }
 
 QString EscritorFilas::texto(const QString &sentencia, const Valores &valores)

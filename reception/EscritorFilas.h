@@ -45,14 +45,14 @@ public:
     // Lets one statement go: it is prepared again, and planned anew, on its next use.
     void descartar(const QString &sentencia);
 
-    // The savepoint that guards the writes that follow, where the engine does not undo a
-    // failed statement alone (EngineTraits): taken, gone back to (undoing those writes, a
-    // failed one included, and letting it go) or let go. Nothing where the engine undoes a
-    // failed statement alone. One at a time; a transaction that cannot go back raises.
-    void guardar();
-    void volverAlGuardado();
-    void soltarGuardado();
-    // Whether guardar() takes a savepoint.
+    // A savepoint of the transaction in hand (EngineTraits): taken, gone back to (undoing the
+    // writes after it, a failed one included, and letting it go) or let go. A transaction that
+    // cannot go back raises.
+    void guardar(const QString &punto);
+    void volver(const QString &punto);
+    void soltar(const QString &punto);
+    // Whether the transaction needs a savepoint before a statement to go on after its failure
+    // (false where the engine undoes a failed statement alone).
     bool necesitaGuardado() const { return m_guarda; }
 
     ado::Connection &conexion() { return m_cnn; }

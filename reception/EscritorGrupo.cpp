@@ -12,6 +12,14 @@
 
 namespace recepcion {
 
+namespace {
+
+// The savepoints of a statement (or a row) and of a stretch of rows.
+const QString kPuntoFila = QStringLiteral("vk_fila");
+const QString kPuntoTramo = QStringLiteral("vk_tramo");
+
+} // namespace
+
 void Conteo::contar(Efecto efecto)
 {
     if (efecto == Efecto::Insertada)
@@ -156,33 +164,40 @@ bool EscritorGrupo::insercionDiferible(const Operacion &op)
 
 bool EscritorGrupo::intentar(const std::function<void()> &escritura)
 {
-    m_filas.guardar();
+    const bool guarda = m_filas.necesitaGuardado();
+    if (guarda)
+        m_filas.guardar(kPuntoFila);
     try {
         escritura();
     } catch (const platform::RuntimeError &e) {
         const ado::Errors &errores = m_filas.conexion().errors();
         if (esEstadoDeConexion(e, errores))
             throw;
-        m_motivo = motivoDe(e, errores); // going back runs statements of its own
-        m_filas.volverAlGuardado();
+        // read before going back, which runs statements of its own
+        m_motivo = motivoDe(e, errores);
+        m_rechazoPropio = esRechazoPropio(errores);
+        if (guarda)
+            m_filas.volver(kPuntoFila);
         return false;
     }
-    m_filas.soltarGuardado();
+    if (guarda)
+        m_filas.soltar(kPuntoFila);
     return true;
 }
 
-void EscritorGrupo::escribirAislada(Operacion &op, Conteo &conteo)
+bool EscritorGrupo::escribirAislada(Operacion &op, Conteo &conteo)
 {
     if (op.tipo == Operacion::Tipo::Rechazo)
-        return;
+        return true;
     Efecto efecto = Efecto::Ninguno;
     if (intentar([&] { efecto = escribirUna(op); })) {
         conteo.contar(efecto);
-        return;
+        return true;
     }
     op.tipo = Operacion::Tipo::Rechazo;
     op.motivo = m_motivo;
     op.informado = false;
+    return false;
 }
 
 void EscritorGrupo::insertarVarias(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo)
@@ -351,11 +366,11 @@ void EscritorFilaPorFila::escribirGuardada(std::vector<Operacion> &ops, size_t i
     if (i == 0) // a new group: its transaction holds no savepoint
         m_tramo.reset();
     if (m_tramo && i - m_tramo->desde >= kFilasPorTramo) {
-        m_filas.soltarGuardado();
+        m_filas.soltar(kPuntoTramo);
         m_tramo.reset();
     }
     if (!m_tramo) {
-        m_filas.guardar();
+        m_filas.guardar(kPuntoTramo);
         m_tramo = Tramo{i, conteo};
     }
     try {
@@ -367,7 +382,7 @@ void EscritorFilaPorFila::escribirGuardada(std::vector<Operacion> &ops, size_t i
     }
     const Tramo tramo = *m_tramo;
     m_tramo.reset();
-    m_filas.volverAlGuardado();
+    m_filas.volver(kPuntoTramo);
     conteo = tramo.antes;
     for (size_t k = tramo.desde; k <= i; ++k)
         escribirAislada(ops[k], conteo);

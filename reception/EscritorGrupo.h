@@ -69,11 +69,11 @@ protected:
     void insertarVarias(std::vector<Operacion> &ops, size_t desde, size_t hasta, Conteo &conteo);
     // Runs `escritura` (one statement where the engine undoes a failed statement alone) so that
     // a failure that is a row's undoes it alone: true when it was written; false when the
-    // database refused it, its reason in motivo().
+    // database refused it (rechazoPropio(): for the row's own values, esRechazoPropio).
     bool intentar(const std::function<void()> &escritura);
-    const QString &motivo() const { return m_motivo; }
-    // `op` on its own, counted; refused, it becomes a Rechazo with the database's reason.
-    void escribirAislada(Operacion &op, Conteo &conteo);
+    bool rechazoPropio() const { return m_rechazoPropio; }
+    // `op` on its own, counted; refused (false), it becomes a Rechazo with the database's reason.
+    bool escribirAislada(Operacion &op, Conteo &conteo);
     EscritorFilas &m_filas;
     const bool m_soloAltas;
 
@@ -96,6 +96,7 @@ private:
     std::unique_ptr<ClavesEscritas> m_claves;
     bool m_tablaVista = false; // the table in hand was looked at (ClavesEscritas::empezar)
     QString m_motivo;          // why the database refused what intentar() ran last
+    bool m_rechazoPropio = false;
 };
 
 // Each operation as it comes, in statements of one row (the embedded and Oracle engines).

@@ -5,6 +5,9 @@
 #include "platform/ado/Types.h"
 #include "platform/suite/Funciones.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace recepcion {
 
 Transaccion::Transaccion(ado::Connection &cnn) : m_cnn(cnn)
@@ -54,6 +57,26 @@ bool esBaseOcupada(const platform::RuntimeError &error, const ado::Errors &error
 bool esEstadoDeConexion(const platform::RuntimeError &error, const ado::Errors &errores)
 {
     return esConexionPerdida(error, errores) || esBaseOcupada(error, errores);
+}
+
+bool esRechazoPropio(const ado::Errors &errores)
+{
+    // SQL Server's numbers for a value its column's type cannot take, as every engine reports them
+    static constexpr long propios[] = {206,
+                                       220,
+                                       235,
+                                       241,
+                                       242,
+                                       244,
+                                       245,
+                                       248,
+                                       ado::native::NullNotAllowed,
+                                       8114,
+                                       8115,
+                                       8134,
+                                       ado::native::StringTruncated};
+    const long nativo = errores.isEmpty() ? 0 : errores.Item(0).NativeError;
+    return std::find(std::begin(propios), std::end(propios), nativo) != std::end(propios);
 }
 
 QString motivoDe(const platform::RuntimeError &error, const ado::Errors &errores)

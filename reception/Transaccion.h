@@ -42,5 +42,8 @@ bool esBaseOcupada(const platform::RuntimeError &error, const ado::Errors &error
 bool esEstadoDeConexion(const platform::RuntimeError &error, const ado::Errors &errores);
 // Why the database refused a write, as the error file says it.
 QString motivoDe(const platform::RuntimeError &error, const ado::Errors &errores);
+// The database refused a row for its own values (a conversion, a range, a width, a NULL where
+// none goes): no other row, nor the order of the writes, had a part in it.
+bool esRechazoPropio(const ado::Errors &errores);
 
 } // namespace recepcion

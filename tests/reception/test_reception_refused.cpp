@@ -229,6 +229,32 @@ TEST_P(ReceptionRefused, TheKeyOfARefusedRowIsWrittenWhenItComesAgain)
     EXPECT_EQ(r.filas.size(), 20);
 }
 
+// A unique value one line frees and another takes: the lines decide in their order, as one row
+// at a time does, though the set-wise writer inserts a batch's new rows before it updates.
+TEST_P(ReceptionRefused, RowsThatContendForAValueDecideInTheOrderOfTheirLines)
+{
+    for (const auto escritura : {ImportadorTabla::Escritura::Automatica, ImportadorTabla::Escritura::FilaPorFila}) {
+        SCOPED_TRACE(escritura == ImportadorTabla::Escritura::Automatica ? "set-wise" : "row by row");
+        preparar(Tabla::ConFilas, Rechazo::Fecha, 4);
+        const Resultado r = recibir({fila({id(1), "Libre", "1", "01/03/2021", "1"}),  // frees Viejo1
+                                     fila({id(5), "Viejo1", "1", "02/03/2021", "1"}), // takes it: written
+                                     fila({id(6), "Tomado", "1", "03/03/2021", "1"}),
+                                     fila({id(2), "Tomado", "1", "04/03/2021", "1"}), // taken: refused
+                                     fila({id(3), "Nuevo", "1", "05/03/2021", "1"}),
+                                     fila({id(7), "Nuevo", "1", "06/03/2021", "1"})}, // taken: refused
+                                    2000, escritura);
+        ASSERT_EQ(r.resumen.fin, FinRecepcion::Completa) << r.resumen.motivo.toStdString();
+        EXPECT_EQ(r.lineas, (QList<int>{4, 6}));
+        for (const QString &m : r.motivos)
+            EXPECT_TRUE(m.startsWith(QStringLiteral("error 2627 de la base de datos"))) << m.toStdString();
+        EXPECT_EQ(r.resumen.inserciones, 2);
+        EXPECT_EQ(r.resumen.modificaciones, 2);
+        EXPECT_EQ(r.filas,
+                  (QStringList{id(1) + "|Libre|01/03", id(2) + "|Viejo2|<null>", id(3) + "|Nuevo|05/03",
+                               id(4) + "|Viejo4|<null>", id(5) + "|Viejo1|02/03", id(6) + "|Tomado|03/03"}));
+    }
+}
+
 IMAESTROS_DATABASE_TESTS(ReceptionRefused);
 
 } // namespace
