@@ -207,12 +207,10 @@ void EscritorEnConjunto::escribirPendientes(std::vector<Operacion> &ops, size_t 
     }
 }
 
-// Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on, under a
-// savepoint of their own. Written set-wise, a statement the database refuses costs its rows
-// alone (escribirPorMitades). But where a row is refused for what other rows hold (a unique
-// value, a reference), the order the statements took may have decided it, and one row at a
-// time might not: the batch goes back and is written again by halves in the order of its
-// lines, as one row at a time would, down to one row. So is a batch whose lookup failed.
+// Rows of distinct keys (`claves`, as claveComparable() gives them) from `desde` on: which
+// exist, then the new ones inserted and the others updated (escritoEnConjunto). A batch whose
+// lookup failed, or whose rows the order of their lines may decide, is written again by halves
+// in the order of its lines, as one row at a time would, down to one row.
 void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves,
                                       Conteo &conteo, bool partido)
 {
@@ -220,24 +218,9 @@ void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde,
         escribirAislada(ops[desde], conteo);
         return;
     }
-    const size_t marca = m_rechazadas.size();
-    const Conteo antes = conteo;
-    m_filas.guardar(kPuntoLote);
-    const bool escrito = escribirEnConjunto(ops, desde, claves, conteo);
-    const auto ajenas = std::any_of(m_rechazadas.begin() + std::ptrdiff_t(marca), m_rechazadas.end(),
-                                    [](const Rechazada &r) { return !r.propia; });
-    if (escrito && !ajenas) {
-        m_rechazadas.resize(marca);
-        m_filas.soltar(kPuntoLote);
+    std::vector<bool> existe;
+    if (intentar([&] { existe = existentes(ops, desde, claves); }) && escritoEnConjunto(ops, desde, existe, conteo))
         return;
-    }
-    for (auto r = m_rechazadas.begin() + std::ptrdiff_t(marca); r != m_rechazadas.end(); ++r) {
-        r->op->tipo = Operacion::Tipo::Fila;
-        r->op->motivo.clear();
-    }
-    m_rechazadas.resize(marca);
-    m_filas.volver(kPuntoLote);
-    conteo = antes;
     if (claves.size() == 1) {
         escribirAislada(ops[desde], conteo);
         return;
@@ -247,16 +230,43 @@ void EscritorEnConjunto::escribirLote(std::vector<Operacion> &ops, size_t desde,
     escribirLote(ops, desde + mitad, claves.subspan(mitad), conteo, true);
 }
 
-// The batch's rows written set-wise: which exist, then the new ones inserted and the others
-// updated. False, having written nothing, when the lookup failed.
-bool EscritorEnConjunto::escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves,
+// The batch's rows from `desde` written set-wise under a savepoint of their own (taken after the
+// lookup, which begins SQL Server's transaction), `existe` telling which the table holds. A
+// statement the database refuses costs its rows alone (escribirPorMitades). But a row refused
+// for what other rows hold (a unique value, a reference) may owe it to the order the statements
+// took, where one row at a time might have refused another: then the batch goes back to its
+// savepoint, nothing of it written, and the answer is false.
+bool EscritorEnConjunto::escritoEnConjunto(std::vector<Operacion> &ops, size_t desde, const std::vector<bool> &existe,
+                                           Conteo &conteo)
+{
+    const size_t marca = m_rechazadas.size();
+    const Conteo antes = conteo;
+    m_filas.guardar(kPuntoLote);
+    escribirEnConjunto(ops, desde, existe, conteo);
+    const auto rechazadas = std::span(m_rechazadas).subspan(marca);
+    const bool enOrden =
+        std::any_of(rechazadas.begin(), rechazadas.end(), [](const Rechazada &r) { return !r.propia; });
+    if (enOrden) {
+        for (const Rechazada &r : rechazadas) {
+            r.op->tipo = Operacion::Tipo::Fila;
+            r.op->motivo.clear();
+        }
+        m_filas.volver(kPuntoLote);
+        conteo = antes;
+    } else {
+        m_filas.soltar(kPuntoLote);
+    }
+    m_rechazadas.resize(marca);
+    return !enOrden;
+}
+
+// The batch's rows from `desde` written set-wise, `existe` telling which the table holds: the
+// new ones inserted and the others updated.
+void EscritorEnConjunto::escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, const std::vector<bool> &existe,
                                             Conteo &conteo)
 {
     const PlanTabla &p = plan();
-    const size_t hasta = desde + claves.size();
-    std::vector<bool> existe;
-    if (!intentar([&] { existe = existentes(ops, desde, claves); }))
-        return false;
+    const size_t hasta = desde + existe.size();
     std::vector<Operacion *> nuevas;
     std::vector<Cambio> cambios;
     for (size_t i = desde; i < hasta; ++i) {
@@ -284,7 +294,6 @@ bool EscritorEnConjunto::escribirEnConjunto(std::vector<Operacion> &ops, size_t 
     m_escritasTabla += long(nuevas.size());
     insertarLote(std::move(nuevas), conteo);
     actualizarLote(std::move(cambios), conteo);
-    return true;
 }
 
 // Per row of the batch, whether the table holds its key.

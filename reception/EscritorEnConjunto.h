@@ -54,7 +54,8 @@ private:
     void escribirPendientes(std::vector<Operacion> &ops, size_t desde, size_t fin, Conteo &conteo);
     void escribirLote(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves, Conteo &conteo,
                       bool partido = false);
-    bool escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves, Conteo &conteo);
+    bool escritoEnConjunto(std::vector<Operacion> &ops, size_t desde, const std::vector<bool> &existe, Conteo &conteo);
+    void escribirEnConjunto(std::vector<Operacion> &ops, size_t desde, const std::vector<bool> &existe, Conteo &conteo);
     std::vector<bool> existentes(const std::vector<Operacion> &ops, size_t desde, std::span<const QString> claves);
     QString sentenciaBusqueda(size_t filas) const;
     void escribirPorMitades(std::span<const size_t> filas, const EnConjunto &enConjunto, const OperacionDe &operacion,

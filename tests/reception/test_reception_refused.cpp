@@ -165,7 +165,8 @@ QList<int> desde(int primera, int ultima)
     return out;
 }
 
-// Thirty lines in groups of ten: the refused lines fall where each case says.
+// Thirty lines in groups of ten: the refused lines fall where each case says. One row at a time
+// (FilaPorFila) handles a refusal alike whatever its kind: it is tried with dates.
 TEST_P(ReceptionRefused, ARefusedRowCostsItselfWhereverItFallsInItsGroup)
 {
     const struct {
@@ -180,6 +181,8 @@ TEST_P(ReceptionRefused, ARefusedRowCostsItselfWhereverItFallsInItsGroup)
         for (const Tabla tabla : {Tabla::Vacia, Tabla::ConFilas}) {
             for (const auto escritura :
                  {ImportadorTabla::Escritura::Automatica, ImportadorTabla::Escritura::FilaPorFila}) {
+                if (rechazo == Rechazo::Duplicado && escritura == ImportadorTabla::Escritura::FilaPorFila)
+                    continue;
                 for (const auto &c : casos) {
                     SCOPED_TRACE(testing::Message()
                                  << c.caso << (rechazo == Rechazo::Fecha ? ", a date" : ", a duplicate")
