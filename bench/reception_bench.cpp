@@ -15,7 +15,7 @@
 // tables, then again (all updates). Alternating with it, the same rows are loaded into empty
 // tables by a plain loader over psqlODBC - one prepared INSERT per row with its values bound
 // (SQLPrepare once per table, SQLBindParameter and SQLExecute per row), statements prepared
-// on the server, no savepoint per statement (UseServerSidePrepare=1, Protocol=7.4-1), one
+// on the server, no savepoint per statement (UseServerSidePrepare=1, Protocol=7.4-0), one
 // transaction - and by COPY FROM STDIN over libpq (the prices through V_MA_PRECIOS, as the
 // program writes them); then, over what COPY left, a second pass by a merge over libpq:
 // each table's rows COPYed into a temporary table, then one set-wise UPDATE and one INSERT of
@@ -25,11 +25,18 @@
 // at least 0.5 of the merge's. The program's rows are compared with the loader's after the
 // first pass and with the merge's after the second.
 //
+// Refused rows, on both engines: the same package with one line in 1,000 of the articles' file
+// refused by the database (a date before 1753: error 242) is received twice as well, into a
+// fresh database, alternating with the package without them (on PostgreSQL within each round).
+// Bound: each pass at most 1.5 times the time of the same pass without the refused rows. The
+// error file must name exactly the refused lines, and the tables hold every other row.
+//
 //     reception_bench [--check] [--rounds N] [--pg-articles N] [articles] [prices per article]
 //
 // (100000 and 5 by default; PostgreSQL min(articles, 20000) and 3 rounds.) --check runs one
-// round and checks the results only (the reception ends clean; on PostgreSQL the program
-// stores the loader's rows): the figures and bounds are printed, a miss is not a failure.
+// round and checks the results only (the reception ends clean, or with exactly the refused
+// rows rejected; on PostgreSQL the program stores the loader's rows): the figures and bounds
+// are printed, a miss is not a failure.
 // It exits 1 when a figure misses its bound, 2 on a wrong result or a failure.
 
 #include "BenchSupport.h"
@@ -39,6 +46,7 @@
 #include "package/ControlFile.h"
 #include "package/Format.h"
 #include "package/LineReader.h"
+#include "package/LineWriter.h"
 #include "reception/RecepcionMaestros.h"
 #include "reception/ReglasTablas.h"
 
@@ -46,6 +54,7 @@
 #include "db/DB_Dll.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 #include "platform/ado/Backend.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/odbc/OdbcConnectionString.h"
@@ -55,6 +64,7 @@
 #include "platform/ui/Operator.h"
 #include "schema/Schema.h"
 #include "schema/SuiteObjects.h"
+#include "zip/Zip32.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +103,8 @@ constexpr double kBoundMegabytes = 200.0;
 constexpr double kBoundPg = 1.0;      // PostgreSQL: the first reception against the ODBC loader
 constexpr double kBoundPgCopy = 0.5;  // ... against COPY
 constexpr double kBoundPgMerge = 0.5; // the second reception against the merge
+constexpr double kBoundRefused = 1.5; // a reception with refused rows against the same without them
+constexpr int kRefusedEvery = 1000;   // lines of the articles' file per line the database refuses
 
 // A result that is wrong, not slow.
 struct WrongResult : std::runtime_error {
@@ -109,7 +121,69 @@ using bench::Statement;
 
 // ---------------------------------------------------------------- the reception
 
-Figure receive(const QString &connectionString)
+// The lines of the articles' file the database refuses (numbered from 1) and their codes.
+struct Refusals {
+    QList<long> lines;
+    QStringList keys;
+};
+
+// The rows of each of the four tables.
+std::vector<long> tableCounts(const QString &connectionString)
+{
+    ado::Connection cnn;
+    cnn.Open(connectionString);
+    std::vector<long> counts;
+    for (const QString &table : kTables)
+        counts.push_back(
+            long(cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM ") + table)->field(0).Value().toInt64()));
+    return counts;
+}
+
+// A reception with refused rows ended right: its error file names exactly the refused lines,
+// each refused by the engine (242: a date out of range), none of their keys is stored, and
+// every other row is (the four tables hold what the same package without the refusals left,
+// `clean`, but the refused articles).
+void checkRefusals(const recepcion::ResumenRecepcion &r, const Refusals &refused, const QString &connectionString,
+                   const std::vector<long> &clean)
+{
+    const platform::Result<QString> report = platform::textfile::readAll(r.archivoErrores);
+    if (!report.ok())
+        throw WrongResult("no error file: " + r.archivoErrores.toStdString());
+    QList<long> lines;
+    const QRegularExpression entry(QStringLiteral("^Línea (\\d+): (.*)$"), QRegularExpression::MultilineOption);
+    for (auto it = entry.globalMatch(report.value()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        lines << m.captured(1).toLong();
+        if (!m.captured(2).contains(QLatin1String("error 242")))
+            throw WrongResult("a line refused for another reason: " + m.captured(0).toStdString());
+    }
+    if (lines != refused.lines)
+        throw WrongResult(QStringLiteral("the error file names %1 lines, %2 were refused")
+                              .arg(lines.size())
+                              .arg(refused.lines.size())
+                              .toStdString());
+    std::vector<long> expected = clean;
+    expected[0] -= long(refused.keys.size());
+    if (tableCounts(connectionString) != expected)
+        throw WrongResult("the tables do not hold every row but the refused ones");
+    QStringList quoted;
+    for (const QString &key : refused.keys)
+        quoted << QLatin1Char('\'') + QString(key).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    ado::Connection cnn;
+    cnn.Open(connectionString);
+    if (!quoted.isEmpty()
+        && cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IdArticulo IN (%1)")
+                           .arg(quoted.join(QStringLiteral(", "))))
+                ->field(0)
+                .Value()
+                .toInt64()
+            != 0)
+        throw WrongResult("a refused article is stored");
+}
+
+// Receives the package in RECIBIR, unattended. Without `refused` it must end clean; with them,
+// as checkRefusals() says against `clean`.
+Figure receive(const QString &connectionString, const Refusals *refused = nullptr, const std::vector<long> &clean = {})
 {
     DB_Dll &db = gDB();
     db.OpenServerADODB(false, 3, connectionString, false, false);
@@ -122,9 +196,109 @@ Figure receive(const QString &connectionString)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::printf("  %s\n", qPrintable(r.linea()));
     releaseSharedDatabases();
-    if (r.fin != recepcion::FinRecepcion::Completa || r.rechazados != 0)
-        throw WrongResult("the reception did not end clean");
+    if (r.fin != recepcion::FinRecepcion::Completa || r.rechazados != (refused ? refused->lines.size() : 0))
+        throw WrongResult(refused ? "the reception did not refuse the refused rows alone"
+                                  : "the reception did not end clean");
+    if (refused)
+        checkRefusals(r, *refused, connectionString, clean);
     return Figure{r.leidos, seconds};
+}
+
+// The package's files in `folder` made into one the database refuses one line in kRefusedEvery
+// of the articles' file (the middle one of each thousand, and of a shorter file): a date
+// before 1753, the first day SQL Server's datetime holds. A line without a date gives its turn
+// to the next one.
+Refusals spoilArticles(const QString &folder)
+{
+    const QString path = platform::findFileNoCase(folder, package::dataFileName(QStringLiteral("V_MA_ARTICULOS")));
+    QStringList lines;
+    {
+        package::LineReader reader;
+        if (!reader.open(path).ok())
+            throw std::runtime_error("no articles' file in " + folder.toStdString());
+        QString line;
+        while (reader.next(line))
+            lines << line;
+    }
+    static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}"));
+    Refusals refused;
+    const qsizetype first = std::min<qsizetype>(kRefusedEvery / 2, lines.size() / 2);
+    for (qsizetype at = first; at < lines.size(); at += kRefusedEvery) {
+        for (qsizetype i = at; i < lines.size() && i < at + kRefusedEvery / 2; ++i) {
+            QStringList values = package::readLine(lines[i]);
+            const auto field =
+                std::find_if(values.begin(), values.end(), [](const QString &v) { return date.match(v).hasMatch(); });
+            if (field == values.end())
+                continue;
+            *field = QStringLiteral("31/12/1752");
+            lines[i] = package::writeLine(values);
+            refused.lines << long(i + 1);
+            refused.keys << values.first();
+            break;
+        }
+    }
+    package::LineWriter out;
+    if (!out.open(path).ok())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    for (const QString &line : std::as_const(lines))
+        out.write(line);
+    if (!out.commit().ok())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return refused;
+}
+
+// Packs the files of `folder` into `archive`, as the sample package is packed.
+void pack(const QString &folder, const QString &archive)
+{
+    QStringList paths;
+    for (const QString &file : QDir(folder).entryList(QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(file);
+    ziplayer::Zip32 zip;
+    ziplayer::ZipOptions options;
+    options.dropFolderNames = 1;
+    options.quiet = 1;
+    QFile::remove(archive);
+    if (zip.ZpInit(ziplayer::ZipCallbacks{}) != ziplayer::ZE_OK || zip.ZpSetOptions(options) != ziplayer::ZE_OK
+        || zip.ZpArchive(int(paths.size()), archive, paths) != ziplayer::ZE_OK)
+        throw std::runtime_error("cannot pack " + archive.toStdString());
+}
+
+// The same package without and with refused rows, each in a ZIP of its own beside `inbox`,
+// for place() to put in the inbox in turn.
+struct Packages {
+    QString clean, refusing;
+    Refusals refused;
+};
+
+Packages makePackages(const samplepackage::Options &options, const QString &home, const QString &tag)
+{
+    Packages p;
+    p.clean = QDir(home).filePath(tag + QStringLiteral("-limpio.zip"));
+    p.refusing = QDir(home).filePath(tag + QStringLiteral("-rechazos.zip"));
+    const QString folder = QDir(home).filePath(tag + QStringLiteral("-rechazos"));
+    if (platform::Status s = samplepackage::writeFiles(folder, options); !s.ok())
+        throw std::runtime_error(s.message().toStdString());
+    pack(folder, p.clean);
+    p.refused = spoilArticles(folder);
+    pack(folder, p.refusing);
+    QDir(folder).removeRecursively();
+    return p;
+}
+
+void place(const QString &archive, const QString &inbox)
+{
+    const QString target = QDir(inbox).filePath(package::archiveName());
+    QFile::remove(target);
+    if (!QFile::copy(archive, target))
+        throw std::runtime_error("cannot place " + archive.toStdString());
+}
+
+bool reportRefused(const char *what, const Figure &refusing, const Figure &clean, long refused, const Options &o)
+{
+    const double ratio = refusing.seconds / clean.seconds;
+    std::printf("%-30s %ld refused: %.2f s   without them %.2f s   ratio %.2f (bound %.2f) %s\n", what, refused,
+                refusing.seconds, clean.seconds, ratio, kBoundRefused, bench::verdict(ratio <= kBoundRefused, o.check));
+    return ratio <= kBoundRefused;
 }
 
 // The peak memory of the program itself, in megabytes: the real binary run unattended with
@@ -348,6 +522,55 @@ bool report(const char *what, const Figure &reception, const Figure &ceiling, co
     return ratio >= bound;
 }
 
+// ---------------------------------------------------------------- refused rows on SQLite
+
+// The package with one line in kRefusedEvery of the articles refused, against the same package
+// without them: each received twice (inserts, then updates) into a fresh database, alternating
+// for the rounds; the best run of each side counts.
+bool sqliteRefusals(const Options &o, const samplepackage::Options &options, const QString &home, const QString &inbox)
+{
+    const Packages p = makePackages(options, home, QStringLiteral("sqlite"));
+    std::printf("SQLite with refused rows: %lld of %d articles, %d round(s)\n", qsizetype(p.refused.lines.size()),
+                options.articles, o.rounds);
+    const auto fresh = [&](const QString &name) {
+        const QString file = QDir(home).filePath(name);
+        QFile::remove(file);
+        const QString cs = QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create").arg(file);
+        bench::createSuiteDatabase(cs);
+        return cs;
+    };
+    Figure clean[2], refusing[2];
+    const auto keep = [](Figure &best, const Figure &run) {
+        if (best.seconds == 0 || run.seconds < best.seconds)
+            best = run;
+    };
+    for (int round = 1; round <= o.rounds; ++round) {
+        const QString withoutThem = fresh(QStringLiteral("limpio.db"));
+        place(p.clean, inbox);
+        std::vector<long> counts[2];
+        Figure without[2], with[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            without[pass] = receive(withoutThem);
+            counts[pass] = tableCounts(withoutThem);
+        }
+        const QString withThem = fresh(QStringLiteral("rechazos.db"));
+        place(p.refusing, inbox);
+        for (int pass = 0; pass < 2; ++pass)
+            with[pass] = receive(withThem, &p.refused, counts[pass]);
+        std::printf("  round %d: without them %.2f s then %.2f s; with them %.2f s then %.2f s\n", round,
+                    without[0].seconds, without[1].seconds, with[0].seconds, with[1].seconds);
+        for (int pass = 0; pass < 2; ++pass) {
+            keep(clean[pass], without[pass]);
+            keep(refusing[pass], with[pass]);
+        }
+    }
+    std::printf("  the refused lines alone were rejected, every other row stored\n");
+    const long refused = long(p.refused.lines.size());
+    bool met = reportRefused("SQLite first (inserts)", refusing[0], clean[0], refused, o);
+    met = reportRefused("SQLite second (updates)", refusing[1], clean[1], refused, o) && met;
+    return met;
+}
+
 // ---------------------------------------------------------------- PostgreSQL
 
 void freshSchema(const QString &connectionString)
@@ -507,8 +730,8 @@ public:
         const ado::OdbcTarget target = ado::OdbcConnectionString::convert(
             ado::ConnectionString::parse(adoConnectionString), QString(), QString(), 30, false);
         if (!target.connectionString.contains(QLatin1String("UseServerSidePrepare=1"))
-            || !target.connectionString.contains(QLatin1String("Protocol=7.4-1")))
-            throw std::runtime_error("the ODBC connection string lacks UseServerSidePrepare=1;Protocol=7.4-1");
+            || !target.connectionString.contains(QLatin1String("Protocol=7.4-0")))
+            throw std::runtime_error("the ODBC connection string lacks UseServerSidePrepare=1;Protocol=7.4-0");
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
@@ -759,8 +982,8 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
     const QString files = QDir(home).filePath(QStringLiteral("pg-files"));
     if (platform::Status s = samplepackage::writeFiles(files, options); !s.ok())
         throw std::runtime_error(s.message().toStdString());
-    if (platform::Status s = samplepackage::generate(QDir(inbox).filePath(package::archiveName()), options); !s.ok())
-        throw std::runtime_error(s.message().toStdString());
+    const Packages packages = makePackages(options, home, QStringLiteral("pg"));
+    place(packages.clean, inbox);
 
     freshSchema(pgConnection);
     std::vector<PgTable> tables;
@@ -779,7 +1002,8 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
                                    cs.value(QStringLiteral("Database")), cs.value(QStringLiteral("UId")),
                                    cs.value(QStringLiteral("Pwd")));
     bool met = reportMemory("PostgreSQL: the program's", programPeakMegabytes(items, home), o);
-    Figure first{rows, 0}, second{rows, 0}, loader{rows, 0}, copy{rows, 0}, merge{rows, 0};
+    Figure first{rows, 0}, second{rows, 0}, loader{rows, 0}, copy{rows, 0}, merge{rows, 0}, refusingFirst{rows, 0},
+        refusingSecond{rows, 0};
     const auto keep = [](Figure &b, double seconds) {
         if (b.seconds == 0 || seconds < b.seconds)
             b.seconds = seconds;
@@ -797,16 +1021,28 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
     };
     for (int round = 1; round <= o.rounds; ++round) {
         freshSchema(pgConnection);
+        place(packages.clean, inbox);
         const double inserts = receive(pgConnection).seconds;
         const std::vector<QStringList> afterFirst = storedRows();
+        const std::vector<long> countsFirst = tableCounts(pgConnection);
         const double updates = receive(pgConnection).seconds;
         const std::vector<QStringList> afterSecond = storedRows();
+        const std::vector<long> countsSecond = tableCounts(pgConnection);
         if (tables.empty()) {
             readPeersRows();
-            for (Figure *f : {&first, &second, &loader, &copy, &merge})
+            for (Figure *f : {&first, &second, &loader, &copy, &merge, &refusingFirst, &refusingSecond})
                 f->rows = rows;
             std::printf("  (%ld rows of the four tables)\n", rows);
         }
+
+        // The same package with one article line in kRefusedEvery refused by the database.
+        freshSchema(pgConnection);
+        place(packages.refusing, inbox);
+        const double refusedInserts = receive(pgConnection, &packages.refused, countsFirst).seconds;
+        const double refusedUpdates = receive(pgConnection, &packages.refused, countsSecond).seconds;
+        place(packages.clean, inbox);
+        keep(refusingFirst, refusedInserts);
+        keep(refusingSecond, refusedUpdates);
 
         freshSchema(pgConnection);
         QElapsedTimer clock;
@@ -822,9 +1058,10 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
         const double copySeconds = timed([&](Pg &pg) { copyLoad(pg, tables); });
         const double mergeSeconds = timed([&](Pg &pg) { mergeLoad(pg, tables); });
         compare(afterSecond, storedRows());
-        std::printf("  round %d: reception %.2f s then %.2f s; ODBC loader %.2f s, COPY %.2f s, merge %.2f s; "
-                    "stored rows equal\n",
-                    round, inserts, updates, loaderSeconds, copySeconds, mergeSeconds);
+        std::printf("  round %d: reception %.2f s then %.2f s (with %lld refused rows %.2f s then %.2f s); ODBC "
+                    "loader %.2f s, COPY %.2f s, merge %.2f s; stored rows equal\n",
+                    round, inserts, updates, qsizetype(packages.refused.lines.size()), refusedInserts, refusedUpdates,
+                    loaderSeconds, copySeconds, mergeSeconds);
         keep(first, inserts);
         keep(second, updates);
         keep(loader, loaderSeconds);
@@ -834,6 +1071,9 @@ bool pgPhase(const Options &o, const QString &pgConnection, const QString &inbox
     met = report("PostgreSQL first (inserts)", first, loader, "psqlODBC loader", kBoundPg, o) && met;
     met = report("", first, copy, "COPY", kBoundPgCopy, o) && met;
     met = report("PostgreSQL second (updates)", second, merge, "COPY + merge", kBoundPgMerge, o) && met;
+    const long refused = long(packages.refused.lines.size());
+    met = reportRefused("PostgreSQL first (inserts)", refusingFirst, first, refused, o) && met;
+    met = reportRefused("PostgreSQL second (updates)", refusingSecond, second, refused, o) && met;
     return met;
 }
 
@@ -891,6 +1131,7 @@ int main(int argc, char *argv[])
                                                 home.path()),
                            o)
             && met;
+        met = sqliteRefusals(o, options, home.path(), inbox) && met;
 
         const QString pg = qEnvironmentVariable("IMAESTROS_PG_CONNSTR").trimmed();
         if (pg.isEmpty()) {
