@@ -210,39 +210,47 @@ Figure receive(const QString &connectionString, const Refusals *refused = nullpt
 // to the next one.
 Refusals spoilArticles(const QString &folder)
 {
+    // Line by line: a whole file held here would raise this process's peak, which the
+    // program's own peak, read later, includes (programPeakMegabytes()).
     const QString path = platform::findFileNoCase(folder, package::dataFileName(QStringLiteral("V_MA_ARTICULOS")));
-    QStringList lines;
-    {
-        package::LineReader reader;
+    const auto openReader = [&](package::LineReader &reader) {
         if (!reader.open(path).ok())
             throw std::runtime_error("no articles' file in " + folder.toStdString());
-        QString line;
+    };
+    qsizetype count = 0;
+    QString line;
+    {
+        package::LineReader reader;
+        openReader(reader);
         while (reader.next(line))
-            lines << line;
+            ++count;
     }
     static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}"));
     Refusals refused;
-    const qsizetype first = std::min<qsizetype>(kRefusedEvery / 2, lines.size() / 2);
-    for (qsizetype at = first; at < lines.size(); at += kRefusedEvery) {
-        for (qsizetype i = at; i < lines.size() && i < at + kRefusedEvery / 2; ++i) {
-            QStringList values = package::readLine(lines[i]);
-            const auto field =
-                std::find_if(values.begin(), values.end(), [](const QString &v) { return date.match(v).hasMatch(); });
-            if (field == values.end())
-                continue;
-            *field = QStringLiteral("31/12/1752");
-            lines[i] = package::writeLine(values);
-            refused.lines << long(i + 1);
-            refused.keys << values.first();
-            break;
-        }
-    }
+    package::LineReader reader;
+    openReader(reader);
     package::LineWriter out;
     if (!out.open(path).ok())
         throw std::runtime_error("cannot write " + path.toStdString());
-    for (const QString &line : std::as_const(lines))
+    qsizetype at = std::min<qsizetype>(kRefusedEvery / 2, count / 2);
+    for (qsizetype i = 0; reader.next(line); ++i) {
+        if (i >= at + kRefusedEvery / 2)
+            at += kRefusedEvery;
+        if (i >= at) {
+            QStringList values = package::readLine(line);
+            const auto field =
+                std::find_if(values.begin(), values.end(), [](const QString &v) { return date.match(v).hasMatch(); });
+            if (field != values.end()) {
+                *field = QStringLiteral("31/12/1752");
+                line = package::writeLine(values);
+                refused.lines << long(i + 1);
+                refused.keys << values.first();
+                at += kRefusedEvery;
+            }
+        }
         out.write(line);
-    if (!out.commit().ok())
+    }
+    if (!reader.error().isEmpty() || !out.commit().ok())
         throw std::runtime_error("cannot write " + path.toStdString());
     return refused;
 }
