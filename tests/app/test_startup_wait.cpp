@@ -148,7 +148,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (base.sqlite()) {
             arguments = {QStringLiteral("-batch"), base.file()};
-            begin = whole ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n";
+            // The shell gives up at once on a lock another connection still holds a moment.
+            begin = whole ? ".timeout 10000\nBEGIN EXCLUSIVE;\n" : ".timeout 10000\nBEGIN IMMEDIATE;\n";
         } else {
             const testsupport::ProgramPostgres &pg = base.postgres();
             const QString hostPort = pg.server().mid(1);
